@@ -1,0 +1,61 @@
+// An unattended installation names its answer file with TEMPLATE=<name>; the
+// installer will write to it, so it must exist and must not be read-only.
+#include "checks/template_check.h"
+
+#include <string.h>
+
+#include "launcher/messages.h"
+#include "platform/platform.h"
+
+static const char TEMPLATE_KEYWORD[] = "TEMPLATE=";
+static const char TEMPLATE_BOX_LAYOUT[] = "%s\nTemplate File=>%s";
+
+enum { NO_TEMPLATE_NAMED = 1, TEMPLATE_PASSED = 2, TEMPLATE_REFUSED = 0 };
+
+// Capitals by bytes alone, a to z only: no locale or code page takes part.
+static void UpperCaseAscii(char* text)
+{
+    for (; *text != '\0'; ++text) {
+        if (*text >= 'a' && *text <= 'z')
+            *text = (char)(*text - ('a' - 'A'));
+    }
+}
+
+static int CanOpenForReading(const char* name)
+{
+    OsHandle file = OpenFileHandle(name, OS_GENERIC_READ, OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE,
+                                   OS_OPEN_EXISTING);
+    if (file == OS_INVALID_HANDLE)
+        return 0;
+    CloseOsHandle(file);
+    return 1;
+}
+
+int CheckTemplateArgument(const char* argumentText)
+{
+    // The whole argument text, so that a long name is tested as written.
+    char workCopy[COMMAND_CAPACITY];
+    const size_t length = strlen(argumentText);
+    const int copiedWhole = length < sizeof workCopy;
+    const size_t copied = copiedWhole ? length : sizeof workCopy - 1;
+    memcpy(workCopy, argumentText, copied);
+    workCopy[copied] = '\0';
+    UpperCaseAscii(workCopy);
+
+    const char* keyword = strstr(workCopy, TEMPLATE_KEYWORD);
+    if (keyword == nullptr)
+        return NO_TEMPLATE_NAMED;
+    const char* templateName = keyword + sizeof TEMPLATE_KEYWORD - 1;
+
+    // A name cut by the copy is not the name on the command line: it fails
+    // like any name that cannot be opened.
+    const ProfileKey* messageKey = &KEY_TEMPLATE_NOTEXIST;
+    if (copiedWhole && CanOpenForReading(templateName)) {
+        // Unreadable attributes have every bit set, the read-only bit too.
+        if ((GetFileAttributesOf(templateName) & OS_FILE_ATTRIBUTE_READONLY) == 0)
+            return TEMPLATE_PASSED;
+        messageKey = &KEY_TEMPLATE_READONLY;
+    }
+    ShowProfileMessage(*messageKey, TEMPLATE_BOX_LAYOUT, templateName);
+    return TEMPLATE_REFUSED;
+}

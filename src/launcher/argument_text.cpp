@@ -1,0 +1,30 @@
+// Cuts the launcher's own program name off the command line, the way the C
+// runtime's start-up does for a GUI program's entry point.
+#include "launcher/argument_text.h"
+
+#include "platform/platform.h"
+
+static const unsigned char QUOTE = '"';
+static const unsigned char BLANK = ' ';
+
+const char* ArgumentTextOf(const char* commandLine)
+{
+    const unsigned char* at = (const unsigned char*)commandLine;
+    if (*at == QUOTE) {
+        ++at;
+        while (*at != '\0' && *at != QUOTE) {
+            // A lead byte takes its trail byte along, unless the line ends there.
+            if (IsLeadByte(*at) && at[1] != '\0')
+                ++at;
+            ++at;
+        }
+        if (*at == QUOTE)
+            ++at;
+    } else {
+        while (*at > BLANK)
+            ++at;
+    }
+    while (*at != '\0' && *at <= BLANK)
+        ++at;
+    return (const char*)at;
+}

@@ -1,0 +1,6 @@
+// The argument text: the launcher's command line without its own program name.
+#pragma once
+
+// Returns the tail of commandLine behind the program name and the blanks and
+// control bytes that follow it. Never reads past the terminator.
+const char* ArgumentTextOf(const char* commandLine);

@@ -1,0 +1,77 @@
+// Bounded composition of message boxes, paths and command lines. wsprintfA
+// neither bounds its output nor takes more than 1,024 characters, and the C
+// runtime's printf family is far larger than the two directives needed here.
+#include "launcher/text_format.h"
+
+#include <stdarg.h>
+
+namespace {
+
+// Appends one byte unless the text is full; clears *whole on overflow.
+void PutByte(char* dest, unsigned long capacity, unsigned long* used, int* whole, char byte)
+{
+    if (*used + 1 < capacity) {
+        dest[*used] = byte;
+        ++*used;
+    } else {
+        *whole = 0;
+    }
+}
+
+void PutText(char* dest, unsigned long capacity, unsigned long* used, int* whole, const char* text)
+{
+    for (; *text != '\0'; ++text) {
+        if (*used + 1 >= capacity) {
+            *whole = 0;
+            return;
+        }
+        dest[*used] = *text;
+        ++*used;
+    }
+}
+
+void PutDecimal(char* dest, unsigned long capacity, unsigned long* used, int* whole, int value)
+{
+    // Through unsigned, so that INT_MIN has a magnitude too.
+    unsigned int magnitude = value < 0 ? 0u - (unsigned int)value : (unsigned int)value;
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = (char)('0' + magnitude % 10u);
+        magnitude /= 10u;
+    } while (magnitude != 0u);
+    if (value < 0)
+        PutByte(dest, capacity, used, whole, '-');
+    while (count > 0)
+        PutByte(dest, capacity, used, whole, digits[--count]);
+}
+
+} // namespace
+
+int FormatText(char* dest, unsigned long capacity, const char* layout, ...)
+{
+    if (capacity == 0)
+        return 0;
+    unsigned long used = 0;
+    int whole = 1;
+    va_list arguments;
+    va_start(arguments, layout);
+    for (const char* at = layout; *at != '\0'; ++at) {
+        if (at[0] == '%' && at[1] == 's') {
+            const char* text = va_arg(arguments, const char*);
+            PutText(dest, capacity, &used, &whole, text != nullptr ? text : "");
+            ++at;
+        } else if (at[0] == '%' && at[1] == 'd') {
+            PutDecimal(dest, capacity, &used, &whole, va_arg(arguments, int));
+            ++at;
+        } else if (at[0] == '%' && at[1] == '%') {
+            PutByte(dest, capacity, &used, &whole, '%');
+            ++at;
+        } else {
+            PutByte(dest, capacity, &used, &whole, *at);
+        }
+    }
+    va_end(arguments);
+    dest[used] = '\0';
+    return whole;
+}

@@ -1,0 +1,130 @@
+// The seam between the launcher's logic and the operating system.
+//
+// Every function here makes one Win32 call (or a fixed open/close pair), hands
+// through what the caller passes and decides nothing. Flags, access masks and
+// structure presets are the caller's choice; where a structure is built here,
+// the declaration says exactly how. setup.exe links src/platform/win32.cpp;
+// the host tests link a scripted world in tests/unit/ instead.
+//
+// No <windows.h> here: the logic that includes this file must compile on any
+// host. The numeric constants below have the values Win32 gives them.
+#pragma once
+
+#include <stdint.h>
+
+typedef void* OsHandle;     // HANDLE: a process, a thread, a file, a search
+typedef void* OsKey;        // HKEY
+
+#define OS_NO_HANDLE ((OsHandle)0)
+#define OS_INVALID_HANDLE ((OsHandle)(intptr_t)-1)        // INVALID_HANDLE_VALUE
+#define OS_NO_KEY ((OsKey)0)
+#define OS_HKEY_LOCAL_MACHINE ((OsKey)(uintptr_t)0x80000002u)
+
+// Registry
+#define OS_ERROR_SUCCESS 0L
+#define OS_KEY_READ 0x20019ul
+
+// Files
+#define OS_GENERIC_READ 0x80000000ul
+#define OS_FILE_SHARE_READ 0x1ul
+#define OS_FILE_SHARE_WRITE 0x2ul
+#define OS_OPEN_EXISTING 3ul
+#define OS_FILE_ATTRIBUTE_READONLY 0x1ul
+#define OS_INVALID_FILE_ATTRIBUTES 0xFFFFFFFFul
+
+// Processes
+#define OS_STARTF_USESHOWWINDOW 0x1ul
+#define OS_SW_SHOW 5
+#define OS_NORMAL_PRIORITY_CLASS 0x20ul
+
+// Display
+#define OS_ENUM_CURRENT_SETTINGS ((unsigned long)-1)
+
+// Longest entry name a directory search reports (MAX_PATH with its terminator).
+#define OS_FIND_NAME_CAPACITY 260
+
+// GetPrivateProfileStringA(section, key, defaultText, dest, capacity, file).
+// The returned count is not passed on: the logic uses only the text.
+void ReadProfileString(const char* section, const char* key, const char* defaultText,
+                       char* dest, unsigned long capacity, const char* file);
+
+// MessageBoxA(no owner, text, caption, MB_OK). Returns once the box is closed.
+void ShowMessageBox(const char* text, const char* caption);
+
+// GetModuleFileNameA(no module, dest, capacity): the launcher's own file path.
+// Older systems leave a cut path unterminated; the caller terminates it.
+void GetOwnModulePath(char* dest, unsigned long capacity);
+
+// SetCurrentDirectoryA(directory). The result is not passed on.
+void SetCurrentDir(const char* directory);
+
+// GetCurrentDirectoryA(capacity, dest). When the directory needs more than
+// capacity bytes, nothing is written.
+void GetCurrentDir(unsigned long capacity, char* dest);
+
+// GetSystemDefaultLangID().
+unsigned short GetSystemLanguageId(void);
+
+// GetCommandLineA(): the whole command line of this process.
+const char* GetProcessCommandLine(void);
+
+// IsDBCSLeadByte(byte): non-zero for a lead byte of the ANSI code page.
+int IsLeadByte(unsigned char byte);
+
+// CreateProcessA(no application name, commandLine, no security attributes,
+// inheritHandles, creationFlags, no environment block, workingDirectory, si,
+// pi) with a STARTUPINFOA whose every field is zero except cb (its size),
+// dwFlags = startupFlags and wShowWindow = showWindow. On success fills
+// *process and *thread and returns non-zero; otherwise returns 0.
+// commandLine must be writable: CreateProcessA may change it in place.
+int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creationFlags,
+                     const char* workingDirectory, unsigned long startupFlags,
+                     unsigned short showWindow, OsHandle* process, OsHandle* thread);
+
+// WaitForSingleObject(handle, INFINITE). The result is not passed on.
+void WaitForProcessEnd(OsHandle process);
+
+// CloseHandle(handle). The result is not passed on.
+void CloseOsHandle(OsHandle handle);
+
+// CreateFileA(name, desiredAccess, shareMode, no security attributes,
+// creationDisposition, no flags, no template). OS_INVALID_HANDLE on failure.
+OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess,
+                        unsigned long shareMode, unsigned long creationDisposition);
+
+// GetFileAttributesA(name). OS_INVALID_FILE_ATTRIBUTES when unreadable.
+unsigned long GetFileAttributesOf(const char* name);
+
+// EnumDisplaySettingsA(no device name, modeNumber, dm) where dm is a DEVMODEA
+// with dmSize = recordSize, dmDriverExtra = driverExtra, dmBitsPerPel =
+// *bitsPerPel and every other field zero. Afterwards *bitsPerPel holds
+// dm.dmBitsPerPel as it then stands, whatever the call returned.
+void EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
+                           unsigned short driverExtra, unsigned long* bitsPerPel);
+
+// RegOpenKeyExA(parent, subKey, options 0, access, result). Returns the status;
+// *result is written only on success.
+long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result);
+
+// RegQueryValueExA(key, valueName, no reserved, type, data, size). Returns the
+// status; *size is in/out as for the Win32 call.
+long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
+                        unsigned char* data, unsigned long* size);
+
+// RegCloseKey(key). The result is not passed on.
+void CloseRegistryKey(OsKey key);
+
+// FindFirstFileA(pattern, fd); on success copies fd.cFileName (at most
+// OS_FIND_NAME_CAPACITY bytes, terminated) into name. OS_INVALID_HANDLE when
+// nothing matches.
+OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY]);
+
+// FindNextFileA(search, fd); on success copies fd.cFileName into name and
+// returns non-zero; zero at the end of the search.
+int FindNextEntry(OsHandle search, char name[OS_FIND_NAME_CAPACITY]);
+
+// FindClose(search).
+void CloseFind(OsHandle search);
+
+// DeleteFileA(path). The result is not passed on.
+void DeleteFileAt(const char* path);

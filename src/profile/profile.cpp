@@ -1,0 +1,74 @@
+// The key catalogue of the setup profile and the one way it is read.
+#include "profile/profile.h"
+
+#include "launcher/text_format.h"
+#include "platform/platform.h"
+
+char ProfilePath[TEXT_CAPACITY];
+char LanguageSection[TEXT_CAPACITY];
+
+const ProfileKey KEY_MESSAGE_TITLE = {
+    SECTION_LANGUAGE, "MESSAGE_TITLE", "Corvalin Tessarin Backup Installation"};
+const ProfileKey KEY_ABORT = {
+    SECTION_LANGUAGE, "ABORT",
+    "Please install the Novell Client prior to installing the Corvalin Tessarin Backup components."};
+const ProfileKey KEY_TEMPLATE_NOTEXIST = {
+    SECTION_LANGUAGE, "TEMPLATE_NOTEXIST",
+    "The template file for silent installation does not exist."};
+const ProfileKey KEY_TEMPLATE_READONLY = {
+    SECTION_LANGUAGE, "TEMPLATE_READONLY",
+    "The template file for silent installation is read only.\nPlease make the file writable"};
+const ProfileKey KEY_INSUFFICIENT_COLOR = {
+    SECTION_LANGUAGE, "INSUFFICIENT_COLOR",
+    "The minimum color requirement is 8-bit (256) colors."};
+const ProfileKey KEY_NOVELL_NOT_EXIST = {
+    SECTION_LANGUAGE, "NOVELL_NOT_EXIST",
+    "Novell Client for Windows is not installed on the computer."};
+const ProfileKey KEY_NOVELL_VERSION_INVALID = {
+    SECTION_LANGUAGE, "NOVELL_VERSION_INVALID",
+    "Novell Client version 4.80 or higher is recommended to install this product."};
+const ProfileKey KEY_PROGRAM_RECURSIVE = {
+    SECTION_LANGUAGE, "PROGRAM_RECURSIVE",
+    "The launched program is the same as the running program."};
+const ProfileKey KEY_PROGRAM_NOT_EXIST = {
+    SECTION_LANGUAGE, "PROGRAM_NOT_EXIST", "Installation program does not exist."};
+
+const ProfileKey KEY_PROGRAM_TO_LAUNCH = {SECTION_GENERAL, "PROGRAM_TO_LAUNCH", "install.cmd"};
+const ProfileKey KEY_SOFTWARE = {SECTION_GENERAL, "SOFTWARE_KEY", "SOFTWARE"};
+const ProfileKey KEY_NOVELL = {SECTION_GENERAL, "NOVELL_KEY", "Novell"};
+const ProfileKey KEY_NETWAREWORKSTATION = {
+    SECTION_GENERAL, "NETWAREWORKSTATION_KEY", "NetWareWorkstation"};
+const ProfileKey KEY_NETWARE_CURRENT_VERSION = {
+    SECTION_GENERAL, "NETWARE_CURRENT_VERSION_KEY", "CurrentVersion"};
+const ProfileKey KEY_NETWARE_MAJOR_VERSION = {
+    SECTION_GENERAL, "NETWARE_MAJOR_VERSION_KEY", "MajorVersion"};
+const ProfileKey KEY_NETWARE_MINOR_VERSION = {
+    SECTION_GENERAL, "NETWARE_MINOR_VERSION_KEY", "MinorVersion"};
+
+static const char GENERAL_SECTION[] = "GENERAL";
+static const char POST_INSTALL_SECTION[] = "PostInstall";
+static const char POST_INSTALL_KEY_LAYOUT[] = "Command%d";
+
+static const char* SectionName(ProfileSection section)
+{
+    switch (section) {
+    case SECTION_LANGUAGE: return LanguageSection;
+    case SECTION_GENERAL: return GENERAL_SECTION;
+    case SECTION_POST_INSTALL: return POST_INSTALL_SECTION;
+    }
+    return GENERAL_SECTION;
+}
+
+void ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity)
+{
+    ReadProfileString(SectionName(key.section), key.name, key.builtInDefault, dest, capacity,
+                      ProfilePath);
+}
+
+void ReadPostInstallCommand(int number, char* dest, unsigned long capacity)
+{
+    char keyName[TEXT_CAPACITY];
+    FormatText(keyName, sizeof keyName, POST_INSTALL_KEY_LAYOUT, number);
+    const ProfileKey key = {SECTION_POST_INSTALL, keyName, ""};
+    ReadProfileValue(key, dest, capacity);
+}

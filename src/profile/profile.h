@@ -1,0 +1,54 @@
+// The setup profile "nissetup.ini": its key catalogue and the one read helper.
+#pragma once
+
+// Every text value the launcher holds: 511 characters and a terminator.
+#define TEXT_CAPACITY 512
+
+// What is executed is read and passed whole: the Win32 command-line limit of
+// 32,767 characters including the terminator.
+#define COMMAND_CAPACITY 32768
+
+enum ProfileSection {
+    SECTION_LANGUAGE,      // named by LanguageSection
+    SECTION_GENERAL,       // "GENERAL"
+    SECTION_POST_INSTALL   // "PostInstall"
+};
+
+struct ProfileKey {
+    ProfileSection section;
+    const char* name;
+    const char* builtInDefault;
+};
+
+// Messages, from the language section.
+extern const ProfileKey KEY_MESSAGE_TITLE;
+extern const ProfileKey KEY_ABORT;
+extern const ProfileKey KEY_TEMPLATE_NOTEXIST;
+extern const ProfileKey KEY_TEMPLATE_READONLY;
+extern const ProfileKey KEY_INSUFFICIENT_COLOR;
+extern const ProfileKey KEY_NOVELL_NOT_EXIST;
+extern const ProfileKey KEY_NOVELL_VERSION_INVALID;
+extern const ProfileKey KEY_PROGRAM_RECURSIVE;
+extern const ProfileKey KEY_PROGRAM_NOT_EXIST;
+
+// "GENERAL": the installer and the registry names of the network client.
+extern const ProfileKey KEY_PROGRAM_TO_LAUNCH;
+extern const ProfileKey KEY_SOFTWARE;
+extern const ProfileKey KEY_NOVELL;
+extern const ProfileKey KEY_NETWAREWORKSTATION;
+extern const ProfileKey KEY_NETWARE_CURRENT_VERSION;
+extern const ProfileKey KEY_NETWARE_MAJOR_VERSION;
+extern const ProfileKey KEY_NETWARE_MINOR_VERSION;
+
+// Full path of the setup profile, set once at start-up.
+extern char ProfilePath[TEXT_CAPACITY];
+// Name of the section that holds the messages, set once at start-up.
+extern char LanguageSection[TEXT_CAPACITY];
+
+// Reads one key of the setup profile from the file as it now stands: its value
+// cut to capacity - 1 characters, the empty text for a key present without a
+// value, the built-in default when the file, section or key is missing.
+void ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity);
+
+// Reads "Command<number>" of "PostInstall", empty when missing.
+void ReadPostInstallCommand(int number, char* dest, unsigned long capacity);
