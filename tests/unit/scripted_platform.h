@@ -1,0 +1,222 @@
+// A scripted stand-in for the operating system: every function of
+// platform/platform.h works on an in-memory world that a test arranges, and
+// every call is written to a log that the test can inspect afterwards.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace scripted {
+
+// Registry value types as Win32 numbers them.
+constexpr unsigned long kRegSz = 1;
+constexpr unsigned long kRegExpandSz = 2;
+constexpr unsigned long kRegBinary = 3;
+constexpr unsigned long kRegDword = 4;
+
+// Win32 status codes the scripted registry hands out.
+constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorAccessDenied = 5;
+constexpr long kErrorInvalidHandle = 6;
+constexpr long kErrorMoreData = 234;
+
+// Kinds of calls in the ordered event log.
+enum class Call {
+    ReadProfile,
+    MessageBox,
+    GetModulePath,
+    SetCurrentDir,
+    GetCurrentDir,
+    GetLanguageId,
+    GetCommandLine,
+    IsLeadByte,
+    CreateProcess,
+    WaitProcess,
+    CloseHandle,
+    OpenFile,
+    GetAttributes,
+    EnumDisplay,
+    RegOpen,
+    RegQuery,
+    RegClose,
+    FindFirst,
+    FindNext,
+    FindClose,
+    DeleteFile,
+};
+
+struct Event {
+    Call call;
+    std::string text;   // what identifies the call: a key, a path, a command line
+};
+
+struct ProfileRead {
+    std::string file;
+    std::string section;
+    std::string key;
+    std::string defaultText;
+    unsigned long capacity;
+};
+
+struct Box {
+    std::string caption;
+    std::string text;
+};
+
+struct ProcessStart {
+    std::string commandLine;
+    std::string workingDirectory;
+    int inheritHandles;
+    unsigned long creationFlags;
+    unsigned long startupFlags;
+    unsigned short showWindow;
+    bool started;
+    OsHandle process;
+    OsHandle thread;
+};
+
+struct FileOpen {
+    std::string name;
+    unsigned long desiredAccess;
+    unsigned long shareMode;
+    unsigned long creationDisposition;
+    bool opened;
+};
+
+struct DisplayQuery {
+    unsigned long modeNumber;
+    unsigned short recordSize;
+    unsigned short driverExtra;
+    unsigned long preset;
+};
+
+struct RegistryOpen {
+    std::string parent;   // "HKLM" or the full path of the parent key
+    std::string subKey;
+    unsigned long access;
+    long status;
+};
+
+struct RegistryQuery {
+    std::string key;      // full path of the key
+    std::string valueName;
+    unsigned long sizeIn;
+    long status;
+};
+
+struct RegistryValue {
+    unsigned long type;
+    std::vector<unsigned char> bytes;
+};
+
+struct RegistryKey {
+    bool allowsRead = true;
+    bool allowsFullAccess = true;
+    std::map<std::string, RegistryValue> values;                 // lower-case names
+    std::map<std::string, std::unique_ptr<RegistryKey>> subKeys;  // lower-case names
+};
+
+struct FileEntry {
+    unsigned long attributes;
+    bool canOpen;
+};
+
+// What a test arranges, and what the scripted calls record.
+struct World {
+    // --- arranged ---
+    // INI files: path (exact) -> section (lower case) -> key (lower case) -> value.
+    std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> ini;
+    std::string modulePath;
+    std::string currentDir;
+    // What the current directory becomes after SetCurrentDir(x); x itself when absent.
+    std::map<std::string, std::string> directoryAfterSet;
+    unsigned short languageId = 1033;
+    std::string commandLine;
+    std::set<unsigned char> leadBytes;
+    std::map<std::string, FileEntry> files;   // upper-case names: matching ignores case
+    std::map<std::string, std::vector<std::string>> listings;   // search pattern -> names
+    RegistryKey localMachine;
+    std::optional<unsigned long> displayBits = 32ul;   // empty: the query writes nothing
+    std::set<std::string> failingStarts;               // command lines whose start fails
+    // Runs when the process started with that command line is waited for: what the
+    // program changed in the world before it ended.
+    std::map<std::string, std::function<void(World&)>> onProcessEnd;
+
+    // --- recorded ---
+    std::vector<Event> events;
+    std::vector<ProfileRead> profileReads;
+    std::vector<Box> boxes;
+    std::vector<std::string> setDirs;
+    std::vector<ProcessStart> processes;
+    std::vector<OsHandle> waits;
+    std::vector<OsHandle> closedHandles;
+    std::vector<FileOpen> fileOpens;
+    std::vector<std::string> attributeQueries;
+    std::vector<DisplayQuery> displayQueries;
+    std::vector<RegistryOpen> registryOpens;
+    std::vector<RegistryQuery> registryQueries;
+    std::vector<std::string> registryCloses;
+    std::vector<std::string> searches;
+    std::vector<std::string> deletes;
+    std::vector<std::string> faults;   // misuse: double closes, unknown handles, ...
+
+    // --- handle bookkeeping ---
+    struct HandleInfo {
+        std::string kind;    // "process", "thread", "file", "search"
+        std::string label;
+        bool open;
+        std::vector<std::string> pending;   // a search's entries still to report
+    };
+    std::map<OsHandle, HandleInfo> handles;
+    struct KeyInfo {
+        std::string path;
+        RegistryKey* node;
+        bool open;
+    };
+    std::map<OsKey, KeyInfo> keys;
+    uintptr_t nextHandle = 0x1000;
+    uintptr_t nextKey = 0x7000;
+};
+
+// The one world of the running test.
+World& TheWorld();
+// Back to an empty world with an empty log.
+void ResetWorld();
+
+// --- arranging helpers ---
+void SetIniValue(const std::string& file, const std::string& section, const std::string& key,
+                 const std::string& value);
+// Makes the section exist (empty) in the file.
+void AddIniSection(const std::string& file, const std::string& section);
+// The key chain under HKEY_LOCAL_MACHINE, created as needed ("A\\B\\C").
+RegistryKey& RegistryKeyAt(const std::string& path);
+void RemoveRegistryKey(const std::string& path);
+void SetRegistryValue(const std::string& keyPath, const std::string& name, unsigned long type,
+                      const std::vector<unsigned char>& bytes);
+void SetRegistryDword(const std::string& keyPath, const std::string& name, unsigned long value);
+// A REG_SZ with its terminator.
+void SetRegistryString(const std::string& keyPath, const std::string& name,
+                       const std::string& text);
+void RemoveRegistryValue(const std::string& keyPath, const std::string& name);
+void AddFile(const std::string& name, unsigned long attributes, bool canOpen = true);
+
+// --- reading the log ---
+// Index of the first event of that call at or after from; -1 if none.
+int IndexOf(Call call, int from = 0);
+// The same, for an event whose text is exactly text.
+int IndexOf(Call call, const std::string& text, int from = 0);
+int IndexOfLast(Call call);
+int IndexOfLast(Call call, const std::string& text);
+int CountOf(Call call);
+int CountOf(Call call, const std::string& text);
+std::vector<std::string> OpenHandleLabels();
+std::vector<std::string> OpenKeyPaths();
+
+}  // namespace scripted
