@@ -1,0 +1,106 @@
+#include "launcher_fixture.h"
+
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "profile/profile.h"
+#include "state/version_markers.h"
+
+using namespace scripted;
+
+const char* const kProfileFile = "C:\\Set\\nissetup.ini";
+const char* const kStatusFile =
+    "C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini";
+const char* const kZipPattern = ".\\install\\zip\\*.zip";
+const char* const kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char* const kClientKey = "SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion";
+const char* const kDefaultTitle = "Corvalin Tessarin Backup Installation";
+
+void LauncherTest::SetUp() {
+    ResetWorld();
+    // The process-wide values are empty when a process starts.
+    ProfilePath[0] = '\0';
+    LanguageSection[0] = '\0';
+    MessageTitle[0] = '\0';
+    CommonFilesDir[0] = '\0';
+
+    World& w = world();
+    w.modulePath = "C:\\Set\\setup.exe";
+    w.currentDir = "C:\\Users\\Me";
+    w.languageId = 1033;
+    w.displayBits = 32ul;
+    SetRegistryString(kWindowsKey, "CommonFilesDir", "C:\\Program Files\\Common Files");
+    ClientVersion(4, 91);
+    Status("1");
+}
+
+void LauncherTest::TearDown() {
+    EXPECT_EQ(world().faults, std::vector<std::string>{});
+}
+
+int LauncherTest::Run(const std::string& args) {
+    return RunWithCommandLine("\"C:\\Set\\setup.exe\" " + args, args);
+}
+
+int LauncherTest::RunWithCommandLine(const std::string& commandLine, const std::string& args) {
+    world().commandLine = commandLine;
+    int exitCode = RunLauncher(args.c_str());
+    ExpectCleanRun();
+    return exitCode;
+}
+
+void LauncherTest::Profile(const std::string& section, const std::string& key,
+                           const std::string& value) {
+    SetIniValue(kProfileFile, section, key, value);
+}
+
+void LauncherTest::Status(const std::string& value) {
+    SetIniValue(kStatusFile, "Tessarin", "InstallStatus", value);
+}
+
+void LauncherTest::ZipEntries(const std::vector<std::string>& names) {
+    world().listings[kZipPattern] = names;
+}
+
+void LauncherTest::ClientVersion(unsigned long major, unsigned long minor) {
+    SetRegistryDword(kClientKey, "MajorVersion", major);
+    SetRegistryDword(kClientKey, "MinorVersion", minor);
+}
+
+std::vector<std::string> LauncherTest::StartedCommandLines() const {
+    std::vector<std::string> lines;
+    for (const ProcessStart& p : TheWorld().processes) lines.push_back(p.commandLine);
+    return lines;
+}
+
+std::vector<std::string> LauncherTest::BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const Box& b : TheWorld().boxes) texts.push_back(b.text);
+    return texts;
+}
+
+std::vector<std::string> LauncherTest::ProfileReadsOf(const std::string& file) const {
+    std::vector<std::string> reads;
+    for (const ProfileRead& r : TheWorld().profileReads) {
+        if (r.file == file) reads.push_back(r.section + "/" + r.key);
+    }
+    return reads;
+}
+
+const ProcessStart* LauncherTest::StartOf(const std::string& commandLine) const {
+    for (const ProcessStart& p : TheWorld().processes) {
+        if (p.commandLine == commandLine) return &p;
+    }
+    return nullptr;
+}
+
+void LauncherTest::ExpectCleanRun() {
+    EXPECT_EQ(OpenKeyPaths(), std::vector<std::string>{}) << "registry keys left open";
+    EXPECT_EQ(OpenHandleLabels(), std::vector<std::string>{}) << "handles left open";
+    int firstBox = IndexOf(Call::MessageBox);
+    if (firstBox >= 0) {
+        std::string titleRead = std::to_string(world().languageId) + "/MESSAGE_TITLE";
+        int title = IndexOf(Call::ReadProfile, titleRead);
+        EXPECT_GE(title, 0) << "a box was shown but the caption was never read";
+        EXPECT_LT(title, firstBox) << "a box was shown before the caption was read";
+    }
+}

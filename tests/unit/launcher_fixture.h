@@ -1,0 +1,46 @@
+// The common fixture: a healthy machine on which a plain run goes through to
+// the end, which each test then changes where its case needs it.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scripted_platform.h"
+
+// Where the healthy machine keeps things.
+extern const char* const kProfileFile;   // C:\Set\nissetup.ini
+extern const char* const kStatusFile;    // ...\Common Files\Novell\ni\data\TessarinStatus.ini
+extern const char* const kZipPattern;    // .\install\zip\*.zip
+extern const char* const kWindowsKey;    // SOFTWARE\Microsoft\Windows\CurrentVersion
+extern const char* const kClientKey;     // SOFTWARE\Novell\NetWareWorkstation\CurrentVersion
+extern const char* const kDefaultTitle;  // the built-in caption
+
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Runs the launcher as started by "C:\Set\setup.exe" followed by args.
+    int Run(const std::string& args);
+    // Runs it with an explicit command line and the argument text cut from it.
+    int RunWithCommandLine(const std::string& commandLine, const std::string& args);
+
+    // Arranging.
+    void Profile(const std::string& section, const std::string& key, const std::string& value);
+    void Status(const std::string& value);
+    void ZipEntries(const std::vector<std::string>& names);
+    void ClientVersion(unsigned long major, unsigned long minor);
+
+    // What the user and the system saw.
+    std::vector<std::string> StartedCommandLines() const;   // every start attempt
+    std::vector<std::string> BoxTexts() const;
+    std::vector<std::string> ProfileReadsOf(const std::string& file) const;   // "section/key"
+    const scripted::ProcessStart* StartOf(const std::string& commandLine) const;
+
+    scripted::World& world() { return scripted::TheWorld(); }
+
+    // After RunLauncher: nothing left open, no box before the caption was read.
+    void ExpectCleanRun();
+};

@@ -1,0 +1,517 @@
+// The scripted world behind platform/platform.h for the host tests.
+#include "scripted_platform.h"
+
+#include <cstring>
+
+namespace scripted {
+
+namespace {
+
+std::unique_ptr<World> g_world = std::make_unique<World>();
+
+std::string Lower(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
+    }
+    return out;
+}
+
+std::string Upper(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    }
+    return out;
+}
+
+std::vector<std::string> SplitKeyPath(const std::string& path) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path) {
+        if (c == '\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    return parts;
+}
+
+void Log(Call call, const std::string& text) {
+    g_world->events.push_back(Event{call, text});
+}
+
+void Fault(const std::string& what) {
+    g_world->faults.push_back(what);
+}
+
+OsHandle NewHandle(const std::string& kind, const std::string& label) {
+    World& w = *g_world;
+    w.nextHandle += 4;
+    OsHandle handle = reinterpret_cast<OsHandle>(w.nextHandle);
+    w.handles[handle] = World::HandleInfo{kind, label, true, {}};
+    return handle;
+}
+
+// The open handle of that kind, or null after recording the misuse.
+World::HandleInfo* OpenHandle(OsHandle handle, const std::string& kind, const char* use) {
+    World& w = *g_world;
+    auto it = w.handles.find(handle);
+    if (it == w.handles.end()) {
+        Fault(std::string(use) + " on an unknown handle");
+        return nullptr;
+    }
+    if (!it->second.open) {
+        Fault(std::string(use) + " on a closed " + it->second.kind + " handle (" +
+              it->second.label + ")");
+        return nullptr;
+    }
+    if (!kind.empty() && it->second.kind != kind) {
+        Fault(std::string(use) + " on a " + it->second.kind + " handle (" + it->second.label +
+              ")");
+        return nullptr;
+    }
+    return &it->second;
+}
+
+void CopyName(const std::string& entry, char name[OS_FIND_NAME_CAPACITY]) {
+    size_t n = entry.size();
+    if (n > OS_FIND_NAME_CAPACITY - 1) n = OS_FIND_NAME_CAPACITY - 1;
+    std::memcpy(name, entry.data(), n);
+    name[n] = '\0';
+}
+
+RegistryKey* FindKey(RegistryKey* from, const std::string& path) {
+    RegistryKey* node = from;
+    for (const std::string& part : SplitKeyPath(path)) {
+        auto it = node->subKeys.find(Lower(part));
+        if (it == node->subKeys.end()) return nullptr;
+        node = it->second.get();
+    }
+    return node;
+}
+
+}  // namespace
+
+World& TheWorld() {
+    return *g_world;
+}
+
+void ResetWorld() {
+    g_world = std::make_unique<World>();
+}
+
+void SetIniValue(const std::string& file, const std::string& section, const std::string& key,
+                 const std::string& value) {
+    g_world->ini[file][Lower(section)][Lower(key)] = value;
+}
+
+void AddIniSection(const std::string& file, const std::string& section) {
+    g_world->ini[file][Lower(section)];
+}
+
+RegistryKey& RegistryKeyAt(const std::string& path) {
+    RegistryKey* node = &g_world->localMachine;
+    for (const std::string& part : SplitKeyPath(path)) {
+        std::unique_ptr<RegistryKey>& child = node->subKeys[Lower(part)];
+        if (!child) child = std::make_unique<RegistryKey>();
+        node = child.get();
+    }
+    return *node;
+}
+
+void RemoveRegistryKey(const std::string& path) {
+    std::vector<std::string> parts = SplitKeyPath(path);
+    if (parts.empty()) return;
+    std::string leaf = Lower(parts.back());
+    parts.pop_back();
+    RegistryKey* node = &g_world->localMachine;
+    for (const std::string& part : parts) {
+        auto it = node->subKeys.find(Lower(part));
+        if (it == node->subKeys.end()) return;
+        node = it->second.get();
+    }
+    node->subKeys.erase(leaf);
+}
+
+void SetRegistryValue(const std::string& keyPath, const std::string& name, unsigned long type,
+                      const std::vector<unsigned char>& bytes) {
+    RegistryKeyAt(keyPath).values[Lower(name)] = RegistryValue{type, bytes};
+}
+
+void SetRegistryDword(const std::string& keyPath, const std::string& name, unsigned long value) {
+    std::vector<unsigned char> bytes(4);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+    SetRegistryValue(keyPath, name, kRegDword, bytes);
+}
+
+void SetRegistryString(const std::string& keyPath, const std::string& name,
+                       const std::string& text) {
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    SetRegistryValue(keyPath, name, kRegSz, bytes);
+}
+
+void RemoveRegistryValue(const std::string& keyPath, const std::string& name) {
+    RegistryKeyAt(keyPath).values.erase(Lower(name));
+}
+
+void AddFile(const std::string& name, unsigned long attributes, bool canOpen) {
+    g_world->files[Upper(name)] = FileEntry{attributes, canOpen};
+}
+
+int IndexOf(Call call, int from) {
+    const std::vector<Event>& events = g_world->events;
+    for (size_t i = from < 0 ? 0 : static_cast<size_t>(from); i < events.size(); ++i) {
+        if (events[i].call == call) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int IndexOf(Call call, const std::string& text, int from) {
+    const std::vector<Event>& events = g_world->events;
+    for (size_t i = from < 0 ? 0 : static_cast<size_t>(from); i < events.size(); ++i) {
+        if (events[i].call == call && events[i].text == text) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int IndexOfLast(Call call) {
+    const std::vector<Event>& events = g_world->events;
+    for (size_t i = events.size(); i > 0; --i) {
+        if (events[i - 1].call == call) return static_cast<int>(i - 1);
+    }
+    return -1;
+}
+
+int IndexOfLast(Call call, const std::string& text) {
+    const std::vector<Event>& events = g_world->events;
+    for (size_t i = events.size(); i > 0; --i) {
+        if (events[i - 1].call == call && events[i - 1].text == text) {
+            return static_cast<int>(i - 1);
+        }
+    }
+    return -1;
+}
+
+int CountOf(Call call) {
+    int count = 0;
+    for (const Event& e : g_world->events) count += e.call == call;
+    return count;
+}
+
+int CountOf(Call call, const std::string& text) {
+    int count = 0;
+    for (const Event& e : g_world->events) count += (e.call == call && e.text == text);
+    return count;
+}
+
+std::vector<std::string> OpenHandleLabels() {
+    std::vector<std::string> labels;
+    for (const auto& entry : g_world->handles) {
+        if (entry.second.open) labels.push_back(entry.second.kind + ":" + entry.second.label);
+    }
+    return labels;
+}
+
+std::vector<std::string> OpenKeyPaths() {
+    std::vector<std::string> paths;
+    for (const auto& entry : g_world->keys) {
+        if (entry.second.open) paths.push_back(entry.second.path);
+    }
+    return paths;
+}
+
+}  // namespace scripted
+
+using namespace scripted;
+
+void ReadProfileString(const char* section, const char* key, const char* defaultText,
+                       char* dest, unsigned long capacity, const char* file) {
+    World& w = TheWorld();
+    if (!section || !key || !defaultText || !dest || !file) {
+        Fault("ReadProfileString with a null argument");
+        return;
+    }
+    w.profileReads.push_back(ProfileRead{file, section, key, defaultText, capacity});
+    Log(Call::ReadProfile, std::string(section) + "/" + key);
+    std::string value = defaultText;
+    auto f = w.ini.find(file);
+    if (f != w.ini.end()) {
+        auto s = f->second.find(Lower(section));
+        if (s != f->second.end()) {
+            auto k = s->second.find(Lower(key));
+            if (k != s->second.end()) value = k->second;
+        }
+    }
+    if (capacity == 0) return;
+    size_t n = value.size();
+    if (n > capacity - 1) n = capacity - 1;
+    std::memcpy(dest, value.data(), n);
+    dest[n] = '\0';
+}
+
+void ShowMessageBox(const char* text, const char* caption) {
+    if (!text || !caption) {
+        Fault("ShowMessageBox with a null argument");
+        return;
+    }
+    TheWorld().boxes.push_back(Box{caption, text});
+    Log(Call::MessageBox, text);
+}
+
+void GetOwnModulePath(char* dest, unsigned long capacity) {
+    World& w = TheWorld();
+    Log(Call::GetModulePath, "");
+    const std::string& path = w.modulePath;
+    if (path.size() < capacity) {
+        std::memcpy(dest, path.c_str(), path.size() + 1);
+    } else {
+        // As older systems do: the cut path is left without a terminator.
+        std::memcpy(dest, path.data(), capacity);
+    }
+}
+
+void SetCurrentDir(const char* directory) {
+    World& w = TheWorld();
+    w.setDirs.push_back(directory);
+    Log(Call::SetCurrentDir, directory);
+    auto it = w.directoryAfterSet.find(directory);
+    w.currentDir = it != w.directoryAfterSet.end() ? it->second : std::string(directory);
+}
+
+void GetCurrentDir(unsigned long capacity, char* dest) {
+    World& w = TheWorld();
+    Log(Call::GetCurrentDir, "");
+    if (w.currentDir.size() + 1 > capacity) return;
+    std::memcpy(dest, w.currentDir.c_str(), w.currentDir.size() + 1);
+}
+
+unsigned short GetSystemLanguageId(void) {
+    Log(Call::GetLanguageId, "");
+    return TheWorld().languageId;
+}
+
+const char* GetProcessCommandLine(void) {
+    Log(Call::GetCommandLine, "");
+    return TheWorld().commandLine.c_str();
+}
+
+int IsLeadByte(unsigned char byte) {
+    return TheWorld().leadBytes.count(byte) ? 1 : 0;
+}
+
+int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creationFlags,
+                     const char* workingDirectory, unsigned long startupFlags,
+                     unsigned short showWindow, OsHandle* process, OsHandle* thread) {
+    World& w = TheWorld();
+    if (!commandLine || !process || !thread) {
+        Fault("CreateProcessFor with a null argument");
+        return 0;
+    }
+    std::string line = commandLine;
+    Log(Call::CreateProcess, line);
+    ProcessStart start{line,         workingDirectory ? workingDirectory : "<null>",
+                       inheritHandles, creationFlags, startupFlags, showWindow, false,
+                       OS_NO_HANDLE, OS_NO_HANDLE};
+    bool refused = w.failingStarts.count(line) > 0;
+    if (line.size() > 32766) {
+        Fault("CreateProcessFor with a command line longer than Win32 accepts");
+        refused = true;
+    }
+    if (!refused) {
+        start.started = true;
+        start.process = NewHandle("process", line);
+        start.thread = NewHandle("thread", line);
+        *process = start.process;
+        *thread = start.thread;
+    }
+    w.processes.push_back(start);
+    return start.started ? 1 : 0;
+}
+
+void WaitForProcessEnd(OsHandle process) {
+    World& w = TheWorld();
+    w.waits.push_back(process);
+    World::HandleInfo* info = OpenHandle(process, "process", "WaitForProcessEnd");
+    Log(Call::WaitProcess, info ? info->label : std::string("<bad handle>"));
+    if (!info) return;
+    std::string label = info->label;
+    auto hook = w.onProcessEnd.find(label);
+    if (hook != w.onProcessEnd.end()) hook->second(w);
+}
+
+void CloseOsHandle(OsHandle handle) {
+    World& w = TheWorld();
+    w.closedHandles.push_back(handle);
+    World::HandleInfo* info = OpenHandle(handle, "", "CloseOsHandle");
+    if (info && info->kind == "search") {
+        Fault("CloseOsHandle on a search handle (" + info->label + ")");
+        info = nullptr;
+    }
+    Log(Call::CloseHandle, info ? info->kind + ":" + info->label : std::string("<bad handle>"));
+    if (info) info->open = false;
+}
+
+OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
+                        unsigned long creationDisposition) {
+    World& w = TheWorld();
+    Log(Call::OpenFile, name);
+    auto it = w.files.find(Upper(name));
+    bool opened = it != w.files.end() && it->second.canOpen;
+    w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened});
+    if (!opened) return OS_INVALID_HANDLE;
+    return NewHandle("file", name);
+}
+
+unsigned long GetFileAttributesOf(const char* name) {
+    World& w = TheWorld();
+    w.attributeQueries.push_back(name);
+    Log(Call::GetAttributes, name);
+    auto it = w.files.find(Upper(name));
+    if (it == w.files.end()) return OS_INVALID_FILE_ATTRIBUTES;
+    return it->second.attributes;
+}
+
+void EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
+                           unsigned short driverExtra, unsigned long* bitsPerPel) {
+    World& w = TheWorld();
+    if (!bitsPerPel) {
+        Fault("EnumDisplayBitsPerPel without a place for the depth");
+        return;
+    }
+    w.displayQueries.push_back(DisplayQuery{modeNumber, recordSize, driverExtra, *bitsPerPel});
+    Log(Call::EnumDisplay, "");
+    if (w.displayBits) *bitsPerPel = *w.displayBits;
+}
+
+long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result) {
+    World& w = TheWorld();
+    std::string name = subKey ? subKey : "";
+    RegistryKey* from = nullptr;
+    std::string parentPath;
+    if (parent == OS_HKEY_LOCAL_MACHINE) {
+        from = &w.localMachine;
+        parentPath = "HKLM";
+    } else {
+        auto it = w.keys.find(parent);
+        if (it == w.keys.end() || !it->second.open) {
+            Fault("OpenRegistryKey under a key that is not open");
+        } else {
+            from = it->second.node;
+            parentPath = it->second.path;
+        }
+    }
+    std::string path = parentPath == "HKLM" ? name : parentPath + "\\" + name;
+    Log(Call::RegOpen, path);
+    long status = OS_ERROR_SUCCESS;
+    RegistryKey* node = nullptr;
+    if (!from) {
+        status = kErrorInvalidHandle;
+    } else if (!result || !subKey) {
+        Fault("OpenRegistryKey with a null argument");
+        status = kErrorInvalidHandle;
+    } else {
+        node = FindKey(from, name);
+        if (!node) {
+            status = kErrorFileNotFound;
+        } else {
+            bool wantsMoreThanReading = (access & ~OS_KEY_READ) != 0;
+            bool allowed = wantsMoreThanReading ? node->allowsFullAccess : node->allowsRead;
+            if (!allowed) status = kErrorAccessDenied;
+        }
+    }
+    w.registryOpens.push_back(RegistryOpen{parentPath, name, access, status});
+    if (status != OS_ERROR_SUCCESS) return status;
+    w.nextKey += 4;
+    OsKey key = reinterpret_cast<OsKey>(w.nextKey);
+    w.keys[key] = World::KeyInfo{path, node, true};
+    *result = key;
+    return status;
+}
+
+long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
+                        unsigned char* data, unsigned long* size) {
+    World& w = TheWorld();
+    std::string name = valueName ? valueName : "";
+    auto it = w.keys.find(key);
+    std::string path = it != w.keys.end() ? it->second.path : std::string("<unknown key>");
+    Log(Call::RegQuery, path + ":" + name);
+    unsigned long sizeIn = size ? *size : 0;
+    long status = OS_ERROR_SUCCESS;
+    if (it == w.keys.end() || !it->second.open) {
+        Fault("QueryRegistryValue on a key that is not open");
+        status = kErrorInvalidHandle;
+    } else if (!size || !valueName) {
+        Fault("QueryRegistryValue with a null argument");
+        status = kErrorInvalidHandle;
+    } else {
+        auto v = it->second.node->values.find(Lower(name));
+        if (v == it->second.node->values.end()) {
+            status = kErrorFileNotFound;
+        } else {
+            const RegistryValue& value = v->second;
+            if (type) *type = value.type;
+            if (value.bytes.size() > *size) {
+                *size = static_cast<unsigned long>(value.bytes.size());
+                status = kErrorMoreData;
+            } else {
+                if (data && !value.bytes.empty()) {
+                    std::memcpy(data, value.bytes.data(), value.bytes.size());
+                }
+                *size = static_cast<unsigned long>(value.bytes.size());
+            }
+        }
+    }
+    w.registryQueries.push_back(RegistryQuery{path, name, sizeIn, status});
+    return status;
+}
+
+void CloseRegistryKey(OsKey key) {
+    World& w = TheWorld();
+    auto it = w.keys.find(key);
+    if (it == w.keys.end()) {
+        Fault("CloseRegistryKey on an unknown key");
+        Log(Call::RegClose, "<unknown key>");
+        return;
+    }
+    if (!it->second.open) Fault("CloseRegistryKey twice on " + it->second.path);
+    it->second.open = false;
+    w.registryCloses.push_back(it->second.path);
+    Log(Call::RegClose, it->second.path);
+}
+
+OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY]) {
+    World& w = TheWorld();
+    w.searches.push_back(pattern);
+    Log(Call::FindFirst, pattern);
+    auto it = w.listings.find(pattern);
+    if (it == w.listings.end() || it->second.empty()) return OS_INVALID_HANDLE;
+    OsHandle search = NewHandle("search", pattern);
+    CopyName(it->second.front(), name);
+    w.handles[search].pending.assign(it->second.begin() + 1, it->second.end());
+    return search;
+}
+
+int FindNextEntry(OsHandle search, char name[OS_FIND_NAME_CAPACITY]) {
+    Log(Call::FindNext, "");
+    World::HandleInfo* info = OpenHandle(search, "search", "FindNextEntry");
+    if (!info || info->pending.empty()) return 0;
+    CopyName(info->pending.front(), name);
+    info->pending.erase(info->pending.begin());
+    return 1;
+}
+
+void CloseFind(OsHandle search) {
+    World::HandleInfo* info = OpenHandle(search, "search", "CloseFind");
+    Log(Call::FindClose, info ? info->label : std::string("<bad handle>"));
+    if (info) info->open = false;
+}
+
+void DeleteFileAt(const char* path) {
+    TheWorld().deletes.push_back(path);
+    Log(Call::DeleteFile, path);
+}
