@@ -1,0 +1,65 @@
+// The cut of the argument text from any command line, and the template name
+// taken from it: no read past the line's end, the argument text a tail of the
+// line, and the template check's box naming at most 511 characters.
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+
+#include "checks/template_check.h"
+#include "fuzz_checks.h"
+#include "launcher/argument_text.h"
+#include "scripted_platform.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    scripted::ResetWorld();
+    scripted::World& world = scripted::TheWorld();
+    // The first byte picks the code page: with its low bit set, the lead
+    // bytes of Shift-JIS, so that lead bytes meet quotes and the line's end.
+    if (size > 0 && (data[0] & 1) != 0) {
+        for (int byte = 0x81; byte <= 0x9F; ++byte)
+            world.leadBytes.insert((unsigned char)byte);
+        for (int byte = 0xE0; byte <= 0xFC; ++byte)
+            world.leadBytes.insert((unsigned char)byte);
+    }
+    if (size > 0) {
+        ++data;
+        --size;
+    }
+    // The line in a buffer of its exact size, so any over-read is caught.
+    const size_t length = strnlen((const char*)data, size);
+    char* line = (char*)malloc(length + 1);
+    memcpy(line, data, length);
+    line[length] = '\0';
+
+    const char* argumentText = ArgumentTextOf(line);
+    Require(argumentText >= line && argumentText <= line + length, "argument text outside the line");
+    Require(*argumentText == '\0' || (unsigned char)*argumentText > ' ',
+            "argument text starts with a blank or control byte");
+
+    // A writable template where the name would point, when there is one.
+    std::string upper(argumentText);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 32);
+    const size_t keyword = upper.find("TEMPLATE=");
+    if (keyword != std::string::npos && (length & 1) != 0)
+        scripted::AddFile(upper.substr(keyword + 9), 0x20);
+
+    const int result = CheckTemplateArgument(argumentText);
+    if (keyword == std::string::npos) {
+        Require(result == 1, "no keyword, yet the check did not pass at once");
+        Require(world.boxes.empty() && world.fileOpens.empty(), "no keyword, yet a file or a box");
+    } else {
+        Require(!world.fileOpens.empty() || upper.size() - keyword - 9 >= 32768,
+                "a named template was not opened");
+        if (!world.fileOpens.empty())
+            Require(world.fileOpens[0].name == upper.substr(keyword + 9), "the opened name is not the whole tail");
+    }
+    RequireSoundEnd("\\Novell\\ni");
+    free(line);
+    return 0;
+}

@@ -1,0 +1,130 @@
+// Whole runs of the launcher on worlds built from fuzz input: profile values
+// of any length and bytes, registry values of any type and size, directory
+// entry names, the command line, the display depth and the language.
+#include <stddef.h>
+#include <stdint.h>
+
+#include <fuzzer/FuzzedDataProvider.h>
+#include <string>
+#include <vector>
+
+#include "fuzz_checks.h"
+#include "launcher/argument_text.h"
+#include "launcher/launcher.h"
+#include "scripted_platform.h"
+
+namespace {
+
+const char* const PROFILE_KEYS[] = {
+    "MESSAGE_TITLE", "ABORT", "TEMPLATE_NOTEXIST", "TEMPLATE_READONLY", "INSUFFICIENT_COLOR",
+    "NOVELL_NOT_EXIST", "NOVELL_VERSION_INVALID", "PROGRAM_RECURSIVE", "PROGRAM_NOT_EXIST",
+    "PROGRAM_TO_LAUNCH", "SOFTWARE_KEY", "NOVELL_KEY", "NETWAREWORKSTATION_KEY",
+    "NETWARE_CURRENT_VERSION_KEY", "NETWARE_MAJOR_VERSION_KEY", "NETWARE_MINOR_VERSION_KEY",
+    "Command1", "Command2", "Command3", "Command4", "Command5"};
+
+const char SET_DIRECTORY[] = "C:\\Set";
+const char PROFILE[] = "C:\\Set\\nissetup.ini";
+const char CLIENT_KEY[] = "SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion";
+const char WINDOWS_KEY[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+
+// A directory search reports names without path separators or NULs.
+std::string EntryName(FuzzedDataProvider& input)
+{
+    std::string name;
+    for (char c : input.ConsumeRandomLengthString(300))
+        if (c != '\0' && c != '\\' && c != '/' && c != ':')
+            name += c;
+    if (name.size() > 259)
+        name.resize(259);
+    return name;
+}
+
+std::vector<unsigned char> Bytes(FuzzedDataProvider& input, size_t most)
+{
+    std::string text = input.ConsumeRandomLengthString(most);
+    return std::vector<unsigned char>(text.begin(), text.end());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    scripted::ResetWorld();
+    scripted::World& world = scripted::TheWorld();
+
+    world.modulePath = std::string(SET_DIRECTORY) + "\\setup.exe";
+    world.currentDir = "C:\\Elsewhere";
+    world.languageId = input.ConsumeIntegral<uint16_t>();
+    if (input.ConsumeBool())
+        world.displayBits.reset();
+    else
+        world.displayBits = input.ConsumeIntegral<uint32_t>();
+    if (input.ConsumeBool())
+        for (int byte = 0x81; byte <= 0x9F; ++byte)
+            world.leadBytes.insert((unsigned char)byte);
+    world.commandLine = input.ConsumeRandomLengthString(40000);
+
+    const std::string language = std::to_string(world.languageId);
+    const int entries = input.ConsumeIntegralInRange(0, 40);
+    for (int i = 0; i < entries; ++i) {
+        std::string section;
+        switch (input.ConsumeIntegralInRange(0, 3)) {
+        case 0: section = language; break;
+        case 1: section = "GENERAL"; break;
+        case 2: section = "PostInstall"; break;
+        default: section = input.ConsumeRandomLengthString(20); break;
+        }
+        std::string key = input.ConsumeBool()
+            ? std::string(input.PickValueInArray(PROFILE_KEYS))
+            : input.ConsumeRandomLengthString(20);
+        scripted::SetIniValue(PROFILE, section, key, input.ConsumeRandomLengthString(100000));
+    }
+
+    // The common-files directory: any type, any size.
+    std::string commonFiles;
+    if (input.ConsumeBool()) {
+        std::vector<unsigned char> bytes = Bytes(input, 700);
+        scripted::SetRegistryValue(WINDOWS_KEY, "CommonFilesDir", input.ConsumeIntegral<uint8_t>(), bytes);
+        if (bytes.size() <= 512)
+            commonFiles = std::string(bytes.begin(), bytes.end()).c_str();
+        if (commonFiles.size() == bytes.size() && bytes.size() == 512)
+            commonFiles.clear();
+    }
+
+    // The client: as many levels of the chain as the input says, then values.
+    const int levels = input.ConsumeIntegralInRange(0, 4);
+    if (levels > 0) {
+        static const char* const chain[] = {"SOFTWARE", "SOFTWARE\\Novell",
+                                            "SOFTWARE\\Novell\\NetWareWorkstation", CLIENT_KEY};
+        scripted::RegistryKey& key = scripted::RegistryKeyAt(chain[levels - 1]);
+        key.allowsRead = input.ConsumeProbability<float>() > 0.1f;
+        key.allowsFullAccess = input.ConsumeBool();
+        if (levels == 4) {
+            for (const char* name : {"MajorVersion", "MinorVersion"})
+                if (input.ConsumeBool())
+                    scripted::SetRegistryValue(CLIENT_KEY, name, input.ConsumeIntegral<uint8_t>(),
+                                               Bytes(input, 8));
+        }
+    }
+
+    const int packages = input.ConsumeIntegralInRange(0, 30);
+    std::vector<std::string>& listing = world.listings[".\\install\\zip\\*.zip"];
+    for (int i = 0; i < packages; ++i)
+        listing.push_back(EntryName(input));
+
+    const std::string statusPath = commonFiles + "\\Novell\\ni\\data\\TessarinStatus.ini";
+    if (input.ConsumeBool())
+        scripted::SetIniValue(statusPath, "Tessarin", "InstallStatus", input.ConsumeRandomLengthString(8));
+    if (input.ConsumeBool())
+        world.failingStarts.insert(input.ConsumeRandomLengthString(64));
+    if (input.ConsumeBool())
+        scripted::AddFile(input.ConsumeRandomLengthString(300), input.ConsumeIntegral<uint32_t>(),
+                          input.ConsumeBool());
+
+    const int exitCode = RunLauncher(ArgumentTextOf(world.commandLine.c_str()));
+    Require(exitCode == 0 || exitCode == 1, "an exit code other than 0 or 1");
+    Require(exitCode == 1 || !world.processes.empty(), "success without an installer");
+    RequireSoundEnd(commonFiles + "\\Novell\\ni");
+    return 0;
+}

@@ -1,0 +1,498 @@
+// The launch sequence: own directory, profile path, language section, caption,
+// recursion guard, installer start and the wait for it.
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher.h"
+#include "launcher/messages.h"
+#include "launcher_fixture.h"
+#include "profile/profile.h"
+
+using namespace scripted;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// --- own directory and profile path -----------------------------------------
+
+struct DirectoryCase {
+    const char* name;
+    std::string modulePath;
+    std::string startDir;
+    std::map<std::string, std::string> directoryAfterSet;
+    std::set<unsigned char> leadBytes;
+    Lines setDirs;
+    std::string profilePath;
+};
+
+class ProfilePathTest : public LauncherTest,
+                        public ::testing::WithParamInterface<DirectoryCase> {};
+
+TEST_P(ProfilePathTest, ProfileIsReadBesideTheLauncher) {
+    const DirectoryCase& c = GetParam();
+    world().modulePath = c.modulePath;
+    world().currentDir = c.startDir;
+    world().directoryAfterSet = c.directoryAfterSet;
+    world().leadBytes = c.leadBytes;
+    SetIniValue(c.profilePath, "GENERAL", "PROGRAM_TO_LAUNCH", "found.cmd");
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_EQ(world().setDirs, c.setDirs);
+    ASSERT_FALSE(world().profileReads.empty());
+    EXPECT_EQ(world().profileReads[0].file, c.profilePath);
+    EXPECT_EQ(StartedCommandLines(), Lines{"found.cmd /s"});
+    for (const ProfileRead& r : world().profileReads) {
+        if (r.section != "Tessarin") EXPECT_EQ(r.file, c.profilePath) << r.key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Directories, ProfilePathTest,
+    ::testing::Values(
+        DirectoryCase{"StartedFromElsewhere", "C:\\Set\\setup.exe", "C:\\Elsewhere", {}, {},
+                      {"C:\\Set"}, "C:\\Set\\nissetup.ini"},
+        DirectoryCase{"ModulePathWithoutBackslash", "setup.exe", "C:\\Started\\Here", {}, {},
+                      {}, "C:\\Started\\Here\\nissetup.ini"},
+        DirectoryCase{"DriveRootGetsOneMoreBackslash", "D:\\setup.exe", "C:\\Elsewhere",
+                      {{"D:", "D:\\"}}, {}, {"D:"}, "D:\\\\nissetup.ini"},
+        DirectoryCase{"DriveRootUsesTheDrivesDirectory", "D:\\setup.exe", "C:\\Elsewhere",
+                      {{"D:", "D:\\Work"}}, {}, {"D:"}, "D:\\Work\\nissetup.ini"},
+        DirectoryCase{"NetworkShare", "\\\\server\\share\\set\\setup.exe", "C:\\Elsewhere",
+                      {}, {}, {"\\\\server\\share\\set"},
+                      "\\\\server\\share\\set\\nissetup.ini"},
+        DirectoryCase{"LastBackslashByteEvenAsTrailByte", "C:\\Dir\x95\\x.exe", "C:\\Elsewhere",
+                      {}, {0x95}, {"C:\\Dir\x95"}, "C:\\Dir\x95\\nissetup.ini"}),
+    [](const ::testing::TestParamInfo<DirectoryCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(LauncherTest, CurrentDirectoryTooLongForItsBufferLeavesItEmpty) {
+    world().modulePath = "setup.exe";
+    world().currentDir = "C:\\" + std::string(600, 'd');
+    EXPECT_EQ(Run(""), 0);
+    ASSERT_FALSE(world().profileReads.empty());
+    EXPECT_EQ(world().profileReads[0].file, "\\nissetup.ini");
+}
+
+TEST_F(LauncherTest, ModulePathLongerThanItsBufferIsTerminatedBeforeTheCut) {
+    std::string dir = "C:\\" + std::string(300, 'a');
+    world().modulePath = dir + "\\" + std::string(400, 'b') + ".exe";
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(world().setDirs, Lines{dir});
+    EXPECT_EQ(world().profileReads[0].file, dir + "\\nissetup.ini");
+}
+
+// --- language section ----------------------------------------------------------
+
+struct LanguageCase {
+    unsigned short id;
+    std::string section;
+};
+
+class LanguageSectionTest : public LauncherTest,
+                            public ::testing::WithParamInterface<LanguageCase> {};
+
+TEST_P(LanguageSectionTest, MessagesComeFromTheSectionOfTheSystemLanguage) {
+    world().languageId = GetParam().id;
+    EXPECT_EQ(Run(""), 0);
+    ASSERT_GE(world().profileReads.size(), 2u);
+    EXPECT_EQ(world().profileReads[0].section, GetParam().section);
+    EXPECT_EQ(world().profileReads[0].key, "MESSAGE_TITLE");
+    EXPECT_EQ(world().profileReads[1].section, GetParam().section);
+    EXPECT_EQ(world().profileReads[1].key, "ABORT");
+}
+
+TEST_P(LanguageSectionTest, FormatLanguageSectionWritesTheIdInDecimal) {
+    world().languageId = GetParam().id;
+    std::strcpy(LanguageSection, "stale");
+    FormatLanguageSection();
+    EXPECT_STREQ(LanguageSection, GetParam().section.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ids, LanguageSectionTest,
+                         ::testing::Values(LanguageCase{1033, "1033"}, LanguageCase{1031, "1031"},
+                                           LanguageCase{0, "0"}, LanguageCase{65535, "65535"},
+                                           LanguageCase{2052, "2052"}));
+
+// --- start-up reads, caption ---------------------------------------------------------
+
+TEST_F(LauncherTest, CaptionAndAbortTextAreTheFirstReads) {
+    EXPECT_EQ(Run(""), 0);
+    ASSERT_GE(world().profileReads.size(), 2u);
+    const ProfileRead& title = world().profileReads[0];
+    EXPECT_EQ(title.file, "C:\\Set\\nissetup.ini");
+    EXPECT_EQ(title.section, "1033");
+    EXPECT_EQ(title.key, "MESSAGE_TITLE");
+    EXPECT_EQ(title.defaultText, "Corvalin Tessarin Backup Installation");
+    EXPECT_EQ(title.capacity, 512u);
+    const ProfileRead& abort = world().profileReads[1];
+    EXPECT_EQ(abort.file, "C:\\Set\\nissetup.ini");
+    EXPECT_EQ(abort.section, "1033");
+    EXPECT_EQ(abort.key, "ABORT");
+    EXPECT_EQ(abort.defaultText,
+              "Please install the Novell Client prior to installing the Corvalin Tessarin Backup "
+              "components.");
+    EXPECT_EQ(abort.capacity, 512u);
+    EXPECT_EQ(CountOf(Call::ReadProfile, "1033/MESSAGE_TITLE"), 1);
+    EXPECT_EQ(CountOf(Call::ReadProfile, "1033/ABORT"), 1);
+}
+
+TEST_F(LauncherTest, DefaultRunWithoutAnyProfileStartsTheDefaultInstaller) {
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(StartedCommandLines(), Lines{"install.cmd "});
+    EXPECT_EQ(BoxTexts(), Lines{});
+}
+
+TEST_F(LauncherTest, DefaultRunWithoutAnyProfileShowsBuiltInTexts) {
+    ClientVersion(4, 79);
+    world().failingStarts.insert("install.cmd ");
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(world().boxes.size(), 2u);
+    EXPECT_EQ(world().boxes[0].caption, "Corvalin Tessarin Backup Installation");
+    EXPECT_EQ(world().boxes[0].text,
+              "Novell Client version 4.80 or higher is recommended to install this product.\n\n");
+    EXPECT_EQ(world().boxes[1].caption, "Corvalin Tessarin Backup Installation");
+    EXPECT_EQ(world().boxes[1].text,
+              "Installation program does not exist.\nProgram name==>install.cmd");
+}
+
+TEST_F(LauncherTest, CaptionComesFromTheLanguageSection) {
+    Profile("1033", "MESSAGE_TITLE", "Backup Setup");
+    world().failingStarts.insert("install.cmd ");
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].caption, "Backup Setup");
+}
+
+TEST_F(LauncherTest, OtherLanguageSectionIsNoFallback) {
+    world().languageId = 1031;
+    Profile("1033", "MESSAGE_TITLE", "Backup Setup");
+    Profile("1033", "PROGRAM_NOT_EXIST", "Setup is missing.");
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", "setup2.cmd");
+    world().failingStarts.insert("setup2.cmd ");
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].caption, "Corvalin Tessarin Backup Installation");
+    EXPECT_EQ(world().boxes[0].text,
+              "Installation program does not exist.\nProgram name==>setup2.cmd");
+}
+
+TEST_F(LauncherTest, GermanSectionServesAGermanSystem) {
+    world().languageId = 1031;
+    Profile("1031", "MESSAGE_TITLE", "Sicherung einrichten");
+    Profile("1031", "PROGRAM_NOT_EXIST", "Das Installationsprogramm fehlt.");
+    Profile("1033", "PROGRAM_NOT_EXIST", "Setup is missing.");
+    world().failingStarts.insert("install.cmd ");
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].caption, "Sicherung einrichten");
+    EXPECT_EQ(world().boxes[0].text,
+              "Das Installationsprogramm fehlt.\nProgram name==>install.cmd");
+}
+
+TEST_F(LauncherTest, BackslashNInAProfileMessageStaysTwoCharacters) {
+    Profile("1033", "PROGRAM_NOT_EXIST", "Missing\\nprogram");
+    world().failingStarts.insert("install.cmd ");
+    EXPECT_EQ(Run(""), 1);
+    EXPECT_EQ(BoxTexts(), Lines{"Missing\\nprogram\nProgram name==>install.cmd"});
+}
+
+TEST_F(LauncherTest, SectionAndKeyNamesMatchWithoutRegardToCase) {
+    SetIniValue(kProfileFile, "general", "program_to_launch", "lower.cmd");
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(StartedCommandLines(), Lines{"lower.cmd "});
+}
+
+TEST_F(LauncherTest, CaptionOf600CharactersArrivesAs511) {
+    Profile("1033", "MESSAGE_TITLE", std::string(600, 't'));
+    world().failingStarts.insert("install.cmd ");
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].caption, std::string(511, 't'));
+}
+
+TEST_F(LauncherTest, MessageOf600CharactersArrivesAs511) {
+    Profile("1033", "PROGRAM_NOT_EXIST", std::string(89, 'm') + std::string(511, 'n'));
+    world().failingStarts.insert("install.cmd ");
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].text, std::string(89, 'm') + std::string(422, 'n'));
+    for (const ProfileRead& r : world().profileReads) {
+        if (r.section == "1033") EXPECT_EQ(r.capacity, 512u) << r.key;
+    }
+}
+
+// --- recursion guard -----------------------------------------------------------------
+
+struct GuardCase {
+    const char* name;
+    std::string commandLine;
+    std::string args;
+    bool programInProfile;
+    std::string program;
+    bool fires;
+};
+
+class RecursionGuardTest : public LauncherTest,
+                           public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(RecursionGuardTest, ProgramOnTheCommandLineIsNotStarted) {
+    const GuardCase& c = GetParam();
+    if (c.programInProfile) Profile("GENERAL", "PROGRAM_TO_LAUNCH", c.program);
+    std::string program = c.programInProfile ? c.program : "install.cmd";
+
+    int exitCode = RunWithCommandLine(c.commandLine, c.args);
+
+    if (c.fires) {
+        EXPECT_EQ(exitCode, 1);
+        EXPECT_EQ(BoxTexts(),
+                  Lines{"The launched program is the same as the running program.\nProgram "
+                        "name==>" +
+                        program});
+        EXPECT_EQ(StartedCommandLines(), Lines{});
+        EXPECT_EQ(CountOf(Call::ReadProfile, "PostInstall/Command1"), 0);
+        EXPECT_EQ(CountOf(Call::ReadProfile, "Tessarin/InstallStatus"), 0);
+    } else {
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(BoxTexts(), Lines{});
+        EXPECT_EQ(StartedCommandLines(), Lines{program + " " + c.args});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLines, RecursionGuardTest,
+    ::testing::Values(
+        GuardCase{"InsideTheArgumentText", "\"C:\\Set\\setup.exe\" LOG=install.cmd.txt",
+                  "LOG=install.cmd.txt", false, "", true},
+        GuardCase{"AtTheEndOfTheLine", "\"C:\\Set\\setup.exe\" /s install.cmd",
+                  "/s install.cmd", false, "", true},
+        GuardCase{"InTheLaunchersOwnPath", "C:\\install.cmd.d\\setup.exe /s", "/s", false, "",
+                  true},
+        GuardCase{"OtherLetterCaseDoesNotFire", "\"C:\\Set\\setup.exe\" INSTALL.CMD",
+                  "INSTALL.CMD", false, "", false},
+        GuardCase{"PartOfTheNameDoesNotFire", "\"C:\\Set\\setup.exe\" install.cm", "install.cm",
+                  false, "", false},
+        GuardCase{"EmptyProgramTextFires", "\"C:\\Set\\setup.exe\" /s", "/s", true, "", true},
+        GuardCase{"LaunchersFullNameFires", "\"C:\\Set\\setup.exe\" /s", "/s", true,
+                  "C:\\Set\\setup.exe", true},
+        GuardCase{"LaunchersBareNameFires", "\"C:\\Set\\setup.exe\" /s", "/s", true,
+                  "setup.exe", true},
+        GuardCase{"LaunchersNameInOtherCaseDoesNotFire", "\"C:\\Set\\setup.exe\" /s", "/s",
+                  true, "C:\\SET\\SETUP.EXE", false}),
+    [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherTest, GuardReadsTheProgramFromGeneralWithItsDefault) {
+    EXPECT_EQ(Run(""), 0);
+    const ProfileRead* program = nullptr;
+    for (const ProfileRead& r : world().profileReads) {
+        if (r.key == "PROGRAM_TO_LAUNCH") program = &r;
+    }
+    ASSERT_NE(program, nullptr);
+    EXPECT_EQ(program->file, "C:\\Set\\nissetup.ini");
+    EXPECT_EQ(program->section, "GENERAL");
+    EXPECT_EQ(program->defaultText, "install.cmd");
+    EXPECT_EQ(program->capacity, 32768u);
+    EXPECT_EQ(CountOf(Call::ReadProfile, "GENERAL/PROGRAM_TO_LAUNCH"), 1);
+    // Read after the client check, before the start.
+    EXPECT_GT(IndexOf(Call::ReadProfile, "GENERAL/PROGRAM_TO_LAUNCH"),
+              IndexOfLast(Call::RegQuery, std::string(kClientKey) + ":MinorVersion"));
+    EXPECT_LT(IndexOf(Call::ReadProfile, "GENERAL/PROGRAM_TO_LAUNCH"),
+              IndexOf(Call::CreateProcess));
+}
+
+TEST_F(LauncherTest, WarningBoxComesBeforeTheRecursionBox) {
+    ClientVersion(4, 79);
+    EXPECT_EQ(Run("LOG=install.cmd.txt"), 1);
+    EXPECT_EQ(BoxTexts(),
+              (Lines{"Novell Client version 4.80 or higher is recommended to install this "
+                     "product.\n\n",
+                     "The launched program is the same as the running program.\nProgram "
+                     "name==>install.cmd"}));
+    EXPECT_EQ(StartedCommandLines(), Lines{});
+}
+
+// --- installer start -------------------------------------------------------------------
+
+struct StartCase {
+    const char* name;
+    std::string args;
+    std::string commandLine;
+};
+
+class InstallerStartTest : public LauncherTest,
+                           public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(InstallerStartTest, InstallerGetsTheArgumentTextByteForByte) {
+    EXPECT_EQ(Run(GetParam().args), 0);
+    EXPECT_EQ(StartedCommandLines(), Lines{GetParam().commandLine});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, InstallerStartTest,
+    ::testing::Values(
+        StartCase{"Empty", "", "install.cmd "},
+        StartCase{"One", "/s", "install.cmd /s"},
+        StartCase{"QuotesBlanksAndCase", "a  \"b c\"\t/MiXeD  ",
+                  "install.cmd a  \"b c\"\t/MiXeD  "},
+        StartCase{"HighBytes", "/n=\xE9t\xE9", "install.cmd /n=\xE9t\xE9"},
+        StartCase{"PercentSigns", "%s %d %%", "install.cmd %s %d %%"},
+        StartCase{"LongerThanATextBuffer", std::string(700, 'a'),
+                  "install.cmd " + std::string(700, 'a')}),
+    [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherTest, InstallerStartsInTheLaunchersDirectoryShownNormally) {
+    EXPECT_EQ(Run("/s"), 0);
+    const ProcessStart* start = StartOf("install.cmd /s");
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->workingDirectory, ".");
+    EXPECT_NE(start->inheritHandles, 0);
+    EXPECT_EQ(start->creationFlags, 0x20ul);
+    EXPECT_EQ(start->startupFlags, 0x1ul);
+    EXPECT_EQ(start->showWindow, 5);
+}
+
+TEST_F(LauncherTest, ThreadHandleClosedAtOnceProcessHandleWaitedForThenClosed) {
+    EXPECT_EQ(Run(""), 0);
+    const ProcessStart* start = StartOf("install.cmd ");
+    ASSERT_NE(start, nullptr);
+    ASSERT_TRUE(start->started);
+    ASSERT_EQ(world().waits.size(), 1u);
+    EXPECT_EQ(world().waits[0], start->process);
+    int created = IndexOf(Call::CreateProcess, "install.cmd ");
+    int threadClosed = IndexOf(Call::CloseHandle, "thread:install.cmd ");
+    int waited = IndexOf(Call::WaitProcess, "install.cmd ");
+    int processClosed = IndexOf(Call::CloseHandle, "process:install.cmd ");
+    EXPECT_LT(created, threadClosed);
+    EXPECT_LT(threadClosed, waited);
+    EXPECT_LT(waited, processClosed);
+    // The chain begins only once the installer has ended.
+    EXPECT_LT(waited, IndexOf(Call::ReadProfile, "PostInstall/Command1"));
+}
+
+TEST_F(LauncherTest, InstallerFromTheProfileIsUsedUnchanged) {
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", "\"C:\\Tools\\My Setup.exe\" /quiet");
+    EXPECT_EQ(Run("/s"), 0);
+    EXPECT_EQ(StartedCommandLines(), Lines{"\"C:\\Tools\\My Setup.exe\" /quiet /s"});
+}
+
+TEST_F(LauncherTest, InstallerThatCannotStartShowsProgramNotExist) {
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", "setup2.exe /quiet");
+    world().failingStarts.insert("setup2.exe /quiet /s");
+    EXPECT_EQ(Run("/s"), 1);
+    EXPECT_EQ(StartedCommandLines(), Lines{"setup2.exe /quiet /s"});
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].caption, "Corvalin Tessarin Backup Installation");
+    EXPECT_EQ(world().boxes[0].text,
+              "Installation program does not exist.\nProgram name==>setup2.exe /quiet");
+    EXPECT_EQ(world().waits.size(), 0u);
+    EXPECT_EQ(CountOf(Call::ReadProfile, "PostInstall/Command1"), 0);
+    EXPECT_EQ(CountOf(Call::ReadProfile, "Tessarin/InstallStatus"), 0);
+}
+
+// --- long program texts and command lines ----------------------------------------------
+
+TEST_F(LauncherTest, ProgramOf600CharactersIsPassedWhole) {
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", std::string(600, 'p'));
+    EXPECT_EQ(Run("/s"), 0);
+    EXPECT_EQ(StartedCommandLines(), Lines{std::string(600, 'p') + " /s"});
+}
+
+TEST_F(LauncherTest, CommandLineOf32766CharactersIsStarted) {
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", std::string(32765, 'p'));
+    EXPECT_EQ(Run(""), 0);
+    ASSERT_EQ(StartedCommandLines().size(), 1u);
+    EXPECT_EQ(StartedCommandLines()[0], std::string(32765, 'p') + " ");
+}
+
+TEST_F(LauncherTest, ArgumentsUpTo32766CharactersInAllAreStarted) {
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", "setup2.exe");
+    std::string args(32755, 'a');
+    EXPECT_EQ(Run(args), 0);
+    EXPECT_EQ(StartedCommandLines(), Lines{"setup2.exe " + args});
+}
+
+struct RefusedCase {
+    const char* name;
+    std::string program;
+    std::string args;
+    std::string programShown;   // what the box names, cut with the box text
+};
+
+class RefusedStartTest : public LauncherTest,
+                         public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedStartTest, OverlongCommandLineIsRefusedWithoutATry) {
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", GetParam().program);
+    EXPECT_EQ(Run(GetParam().args), 1);
+    EXPECT_EQ(StartedCommandLines(), Lines{});
+    ASSERT_EQ(world().boxes.size(), 1u);
+    std::string expected =
+        "Installation program does not exist.\nProgram name==>" + GetParam().programShown;
+    EXPECT_EQ(world().boxes[0].text, expected);
+    EXPECT_EQ(world().boxes[0].text.size(), GetParam().programShown.size() + 52);
+    EXPECT_EQ(CountOf(Call::ReadProfile, "PostInstall/Command1"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, RefusedStartTest,
+    ::testing::Values(
+        RefusedCase{"Program40000", std::string(40000, 'p'), "/s", std::string(459, 'p')},
+        RefusedCase{"ProgramThatFillsItsBuffer", std::string(32767, 'p'), "",
+                    std::string(459, 'p')},
+        RefusedCase{"LineOf32767", std::string(32766, 'p'), "", std::string(459, 'p')},
+        RefusedCase{"ArgumentsMakeItTooLong", "setup2.exe", std::string(32756, 'a'),
+                    "setup2.exe"}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(LauncherTest, LongMessageAndLongProgramMakeExactly511Characters) {
+    Profile("1033", "PROGRAM_NOT_EXIST", std::string(400, 'm'));
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", std::string(300, 'p'));
+    world().failingStarts.insert(std::string(300, 'p') + " ");
+    EXPECT_EQ(Run(""), 1);
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].text,
+              std::string(400, 'm') + "\nProgram name==>" + std::string(95, 'p'));
+}
+
+TEST_F(LauncherTest, LongRecursionBoxIsCutAt511) {
+    Profile("1033", "PROGRAM_RECURSIVE", std::string(500, 'r'));
+    EXPECT_EQ(Run("LOG=install.cmd.txt"), 1);
+    EXPECT_EQ(BoxTexts(), Lines{std::string(500, 'r') + "\nProgram na"});
+}
+
+// --- StartProcess on its own ------------------------------------------------------------
+
+TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
+    OsHandle process = StartProcess("tool.exe /x", "C:\\Work");
+    ASSERT_EQ(world().processes.size(), 1u);
+    const ProcessStart& start = world().processes[0];
+    EXPECT_EQ(start.commandLine, "tool.exe /x");
+    EXPECT_EQ(start.workingDirectory, "C:\\Work");
+    EXPECT_NE(start.inheritHandles, 0);
+    EXPECT_EQ(start.creationFlags, 0x20ul);
+    EXPECT_EQ(start.startupFlags, 0x1ul);
+    EXPECT_EQ(start.showWindow, 5);
+    EXPECT_EQ(process, start.process);
+    // The thread handle is closed; the process handle belongs to the caller.
+    EXPECT_EQ(OpenHandleLabels(), Lines{"process:tool.exe /x"});
+    CloseOsHandle(process);
+}
+
+TEST_F(LauncherTest, StartProcessGivesNoHandleWhenRefused) {
+    world().failingStarts.insert("missing.exe");
+    EXPECT_EQ(StartProcess("missing.exe", "."), OS_NO_HANDLE);
+    EXPECT_EQ(OpenHandleLabels(), Lines{});
+}
+
+TEST_F(LauncherTest, StartProcessRefusesALineLongerThanWin32Accepts) {
+    std::string line(32767, 'x');
+    EXPECT_EQ(StartProcess(line.c_str(), "."), OS_NO_HANDLE);
+    EXPECT_EQ(world().processes.size(), 0u);
+}
+
+}  // namespace
