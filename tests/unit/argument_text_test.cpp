@@ -18,6 +18,8 @@ struct CutCase {
     std::string argumentText;
 };
 
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
 class ArgumentTextTest : public ::testing::TestWithParam<CutCase> {
 protected:
     void SetUp() override { scripted::ResetWorld(); }

@@ -27,6 +27,8 @@ struct DirectoryCase {
     std::string profilePath;
 };
 
+void PrintTo(const DirectoryCase& c, std::ostream* os) { *os << c.name; }
+
 class ProfilePathTest : public LauncherTest,
                         public ::testing::WithParamInterface<DirectoryCase> {};
 
@@ -45,7 +47,9 @@ TEST_P(ProfilePathTest, ProfileIsReadBesideTheLauncher) {
     EXPECT_EQ(world().profileReads[0].file, c.profilePath);
     EXPECT_EQ(StartedCommandLines(), Lines{"found.cmd /s"});
     for (const ProfileRead& r : world().profileReads) {
-        if (r.section != "Tessarin") EXPECT_EQ(r.file, c.profilePath) << r.key;
+        if (r.section != "Tessarin") {
+            EXPECT_EQ(r.file, c.profilePath) << r.key;
+        }
     }
 }
 
@@ -91,6 +95,8 @@ struct LanguageCase {
     unsigned short id;
     std::string section;
 };
+
+void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.id; }
 
 class LanguageSectionTest : public LauncherTest,
                             public ::testing::WithParamInterface<LanguageCase> {};
@@ -221,7 +227,9 @@ TEST_F(LauncherTest, MessageOf600CharactersArrivesAs511) {
     ASSERT_EQ(world().boxes.size(), 1u);
     EXPECT_EQ(world().boxes[0].text, std::string(89, 'm') + std::string(422, 'n'));
     for (const ProfileRead& r : world().profileReads) {
-        if (r.section == "1033") EXPECT_EQ(r.capacity, 512u) << r.key;
+        if (r.section == "1033") {
+            EXPECT_EQ(r.capacity, 512u) << r.key;
+        }
     }
 }
 
@@ -235,6 +243,8 @@ struct GuardCase {
     std::string program;
     bool fires;
 };
+
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
 
 class RecursionGuardTest : public LauncherTest,
                            public ::testing::WithParamInterface<GuardCase> {};
@@ -321,6 +331,8 @@ struct StartCase {
     std::string args;
     std::string commandLine;
 };
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class InstallerStartTest : public LauncherTest,
                            public ::testing::WithParamInterface<StartCase> {};
@@ -420,6 +432,8 @@ struct RefusedCase {
     std::string args;
     std::string programShown;   // what the box names, cut with the box text
 };
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
 
 class RefusedStartTest : public LauncherTest,
                          public ::testing::WithParamInterface<RefusedCase> {};

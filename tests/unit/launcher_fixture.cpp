@@ -1,5 +1,7 @@
 #include "launcher_fixture.h"
 
+#include <cstring>
+
 #include "launcher/launcher.h"
 #include "launcher/messages.h"
 #include "profile/profile.h"
@@ -18,10 +20,10 @@ const char* const kDefaultTitle = "Corvalin Tessarin Backup Installation";
 void LauncherTest::SetUp() {
     ResetWorld();
     // The process-wide values are empty when a process starts.
-    ProfilePath[0] = '\0';
-    LanguageSection[0] = '\0';
-    MessageTitle[0] = '\0';
-    CommonFilesDir[0] = '\0';
+    std::memset(ProfilePath, 0, sizeof ProfilePath);
+    std::memset(LanguageSection, 0, sizeof LanguageSection);
+    std::memset(MessageTitle, 0, sizeof MessageTitle);
+    std::memset(CommonFilesDir, 0, sizeof CommonFilesDir);
 
     World& w = world();
     w.modulePath = "C:\\Set\\setup.exe";

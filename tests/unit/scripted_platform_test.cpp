@@ -48,8 +48,10 @@ TEST_F(ScriptedPlatformTest, RegistryQueryThatDoesNotFitWritesNothing) {
     EXPECT_EQ(QueryRegistryValue(key, "V", &type, data, &size), 234);
     EXPECT_EQ(data[0], 9);
     EXPECT_EQ(data[3], 9);
-    size = 7;
-    EXPECT_EQ(QueryRegistryValue(key, "v", &type, data, &size), 234);
+    unsigned char six[6];
+    size = 6;
+    EXPECT_EQ(QueryRegistryValue(key, "v", &type, six, &size), 234);
+    EXPECT_EQ(size, 7u);
     unsigned char big[16];
     size = 16;
     EXPECT_EQ(QueryRegistryValue(key, "V", &type, big, &size), 0);

@@ -1,0 +1,225 @@
+// The silent-installation template named by "TEMPLATE=".
+#include <string>
+#include <vector>
+
+#include "checks/template_check.h"
+#include "launcher_fixture.h"
+
+using namespace scripted;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char* const kNotExist = "The template file for silent installation does not exist.";
+const char* const kReadOnly =
+    "The template file for silent installation is read only.\nPlease make the file writable";
+
+enum class Outcome { NoTemplate, Pass, NotExist, ReadOnly };
+
+struct TemplateFile {
+    std::string name;
+    unsigned long attributes;
+    bool canOpen;
+};
+
+struct TemplateCase {
+    const char* name;
+    std::string args;
+    std::vector<TemplateFile> files;
+    Outcome outcome;
+    std::string testedName;   // the name opened, in capitals
+};
+
+void PrintTo(const TemplateCase& c, std::ostream* os) { *os << c.name; }
+
+class TemplateCheckTest : public LauncherTest,
+                          public ::testing::WithParamInterface<TemplateCase> {};
+
+TEST_P(TemplateCheckTest, OutcomeAsTheUserSeesIt) {
+    const TemplateCase& c = GetParam();
+    for (const TemplateFile& f : c.files) AddFile(f.name, f.attributes, f.canOpen);
+
+    int exitCode = Run(c.args);
+
+    switch (c.outcome) {
+    case Outcome::NoTemplate:
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(world().fileOpens.size(), 0u);
+        EXPECT_EQ(world().attributeQueries, Lines{});
+        EXPECT_EQ(BoxTexts(), Lines{});
+        EXPECT_EQ(StartedCommandLines(), Lines{"install.cmd " + c.args});
+        break;
+    case Outcome::Pass:
+        EXPECT_EQ(exitCode, 0);
+        ASSERT_EQ(world().fileOpens.size(), 1u);
+        EXPECT_EQ(world().fileOpens[0].name, c.testedName);
+        EXPECT_EQ(world().attributeQueries, Lines{c.testedName});
+        EXPECT_EQ(BoxTexts(), Lines{});
+        // The installer gets the arguments as typed, not the upper-cased copy.
+        EXPECT_EQ(StartedCommandLines(), Lines{"install.cmd " + c.args});
+        break;
+    case Outcome::NotExist:
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(world().fileOpens.size(), 1u);
+        EXPECT_EQ(world().fileOpens[0].name, c.testedName);
+        EXPECT_EQ(world().attributeQueries, Lines{});
+        EXPECT_EQ(BoxTexts(), Lines{std::string(kNotExist) + "\nTemplate File=>" + c.testedName});
+        EXPECT_EQ(StartedCommandLines(), Lines{});
+        EXPECT_EQ(world().displayQueries.size(), 0u);
+        break;
+    case Outcome::ReadOnly:
+        EXPECT_EQ(exitCode, 1);
+        ASSERT_EQ(world().fileOpens.size(), 1u);
+        EXPECT_EQ(world().fileOpens[0].name, c.testedName);
+        EXPECT_EQ(world().attributeQueries, Lines{c.testedName});
+        EXPECT_EQ(BoxTexts(), Lines{std::string(kReadOnly) + "\nTemplate File=>" + c.testedName});
+        EXPECT_EQ(StartedCommandLines(), Lines{});
+        EXPECT_EQ(world().displayQueries.size(), 0u);
+        break;
+    }
+}
+
+const unsigned long kArchive = 0x20;
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, TemplateCheckTest,
+    ::testing::Values(
+        TemplateCase{"NoKeyword", "/s", {}, Outcome::NoTemplate, ""},
+        TemplateCase{"EmptyArguments", "", {}, Outcome::NoTemplate, ""},
+        TemplateCase{"KeywordWithoutEquals", "TEMPLATE c:\\t.ini", {}, Outcome::NoTemplate, ""},
+        TemplateCase{"UpperCaseKeyword", "TEMPLATE=C:\\silent.ini",
+                     {{"C:\\silent.ini", kArchive, true}}, Outcome::Pass, "C:\\SILENT.INI"},
+        TemplateCase{"LowerCaseKeyword", "template=c:\\silent.ini",
+                     {{"C:\\silent.ini", kArchive, true}}, Outcome::Pass, "C:\\SILENT.INI"},
+        TemplateCase{"LowerCaseKeywordMissingFile", "template=c:\\silent.ini", {},
+                     Outcome::NotExist, "C:\\SILENT.INI"},
+        TemplateCase{"AfterOtherArguments", "/s /v TEMPLATE=c:\\silent.ini",
+                     {{"C:\\silent.ini", kArchive, true}}, Outcome::Pass, "C:\\SILENT.INI"},
+        TemplateCase{"InsideALongerWord", "/NOTEMPLATE=x.ini", {{"x.ini", kArchive, true}},
+                     Outcome::Pass, "X.INI"},
+        TemplateCase{"InsideALongerWordMissing", "/NOTEMPLATE=x.ini", {}, Outcome::NotExist,
+                     "X.INI"},
+        TemplateCase{"TrailingArgumentsBelongToTheName", "TEMPLATE=c:\\t.ini /s",
+                     {{"C:\\t.ini", kArchive, true}}, Outcome::NotExist, "C:\\T.INI /S"},
+        TemplateCase{"QuotesBelongToTheName", "\"TEMPLATE=C:\\My Files\\t.ini\"",
+                     {{"C:\\My Files\\t.ini", kArchive, true}}, Outcome::NotExist,
+                     "C:\\MY FILES\\T.INI\""},
+        TemplateCase{"EmptyName", "/s TEMPLATE=", {}, Outcome::NotExist, ""},
+        TemplateCase{"SecondKeywordBelongsToTheName", "TEMPLATE=a TEMPLATE=b",
+                     {{"a", kArchive, true}, {"b", kArchive, true}}, Outcome::NotExist,
+                     "A TEMPLATE=B"},
+        TemplateCase{"AccentedLettersKeepTheirCase", "TEMPLATE=c:\\\xe9t\xe9.ini",
+                     {{"C:\\\xe9T\xe9.INI", kArchive, true}}, Outcome::Pass,
+                     "C:\\\xe9T\xe9.INI"},
+        TemplateCase{"ReadOnly", "TEMPLATE=C:\\silent.ini",
+                     {{"C:\\silent.ini", kArchive | 0x1, true}}, Outcome::ReadOnly,
+                     "C:\\SILENT.INI"},
+        TemplateCase{"ReadOnlyAlone", "TEMPLATE=C:\\silent.ini", {{"C:\\silent.ini", 0x1, true}},
+                     Outcome::ReadOnly, "C:\\SILENT.INI"},
+        TemplateCase{"HiddenSystemArchiveDoNotMatter", "TEMPLATE=C:\\silent.ini",
+                     {{"C:\\silent.ini", 0x2 | 0x4 | 0x20, true}}, Outcome::Pass,
+                     "C:\\SILENT.INI"},
+        TemplateCase{"AttributesUnreadable", "TEMPLATE=C:\\silent.ini",
+                     {{"C:\\silent.ini", 0xFFFFFFFFul, true}}, Outcome::ReadOnly,
+                     "C:\\SILENT.INI"},
+        TemplateCase{"ExistsButCannotBeOpened", "TEMPLATE=C:\\silent.ini",
+                     {{"C:\\silent.ini", kArchive, false}}, Outcome::NotExist,
+                     "C:\\SILENT.INI"},
+        TemplateCase{"PathOf140CharactersPasses",
+                     "TEMPLATE=C:\\" + std::string(130, 'd') + "\\t.ini",
+                     {{"C:\\" + std::string(130, 'd') + "\\t.ini", kArchive, true}},
+                     Outcome::Pass, "C:\\" + std::string(130, 'D') + "\\T.INI"},
+        TemplateCase{"KeywordBeyondCharacter511", "/X=" + std::string(600, 'a') +
+                                                      " TEMPLATE=c:\\t.ini",
+                     {{"C:\\t.ini", kArchive, true}}, Outcome::Pass, "C:\\T.INI"},
+        TemplateCase{"NameRunsBeyondCharacter511", "TEMPLATE=c:\\" + std::string(600, 'n'),
+                     {{"C:\\" + std::string(600, 'n'), kArchive, true}}, Outcome::Pass,
+                     "C:\\" + std::string(600, 'N')}),
+    [](const ::testing::TestParamInfo<TemplateCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(LauncherTest, TemplateIsOpenedForReadingAndClosedBeforeItsAttributes) {
+    AddFile("C:\\silent.ini", 0x20);
+    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    const FileOpen& open = world().fileOpens[0];
+    EXPECT_EQ(open.desiredAccess, 0x80000000ul);
+    EXPECT_EQ(open.shareMode, 0x3ul);
+    EXPECT_EQ(open.creationDisposition, 3ul);
+    int closed = IndexOf(Call::CloseHandle, "file:C:\\SILENT.INI");
+    ASSERT_GE(closed, 0);
+    EXPECT_LT(IndexOf(Call::OpenFile), closed);
+    EXPECT_LT(closed, IndexOf(Call::GetAttributes));
+}
+
+TEST_F(LauncherTest, TemplateCheckComesAfterTheMarkersAndBeforeTheDisplay) {
+    ZipEntries({"base.zip"});
+    AddFile("C:\\silent.ini", 0x20);
+    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
+    EXPECT_LT(IndexOf(Call::DeleteFile), IndexOf(Call::OpenFile));
+    EXPECT_LT(IndexOf(Call::GetAttributes), IndexOf(Call::EnumDisplay));
+}
+
+TEST_F(LauncherTest, TemplateMessagesComeFromTheLanguageSection) {
+    Profile("1033", "TEMPLATE_READONLY", "Vorlage ist schreibgeschuetzt.");
+    Profile("1033", "TEMPLATE_NOTEXIST", "Vorlage fehlt.");
+    AddFile("C:\\silent.ini", 0x1);
+    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 1);
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].caption, "Corvalin Tessarin Backup Installation");
+    EXPECT_EQ(world().boxes[0].text, "Vorlage ist schreibgeschuetzt.\nTemplate File=>C:\\SILENT.INI");
+    EXPECT_EQ(CountOf(Call::ReadProfile, "1033/TEMPLATE_READONLY"), 1);
+    EXPECT_EQ(CountOf(Call::ReadProfile, "1033/TEMPLATE_NOTEXIST"), 0);
+}
+
+TEST_F(LauncherTest, TemplateMessageReadWithItsDefault) {
+    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 1);
+    const ProfileRead* read = nullptr;
+    for (const ProfileRead& r : world().profileReads) {
+        if (r.key == "TEMPLATE_NOTEXIST") read = &r;
+    }
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->section, "1033");
+    EXPECT_EQ(read->file, "C:\\Set\\nissetup.ini");
+    EXPECT_EQ(read->defaultText, "The template file for silent installation does not exist.");
+    EXPECT_EQ(read->capacity, 512u);
+}
+
+TEST_F(LauncherTest, LongTemplateNameIsCutInTheBoxAt511) {
+    std::string args = "TEMPLATE=c:\\" + std::string(700, 'x');
+    EXPECT_EQ(Run(args), 1);
+    std::string shown = "The template file for silent installation does not exist.\n"
+                        "Template File=>C:\\";
+    ASSERT_EQ(world().boxes.size(), 1u);
+    EXPECT_EQ(world().boxes[0].text, shown + std::string(511 - shown.size(), 'X'));
+    // The file tested is the whole name.
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    EXPECT_EQ(world().fileOpens[0].name, "C:\\" + std::string(700, 'X'));
+}
+
+// --- CheckTemplateArgument on its own ------------------------------------------------
+
+TEST_F(LauncherTest, CheckTemplateArgumentResults) {
+    AddFile("C:\\ok.ini", 0x20);
+    AddFile("C:\\ro.ini", 0x21);
+    EXPECT_EQ(CheckTemplateArgument("/s"), 1);
+    EXPECT_EQ(CheckTemplateArgument(""), 1);
+    EXPECT_EQ(CheckTemplateArgument("template=c:\\ok.ini"), 2);
+    EXPECT_EQ(BoxTexts(), Lines{});
+    EXPECT_EQ(CheckTemplateArgument("TEMPLATE=C:\\ro.ini"), 0);
+    EXPECT_EQ(CheckTemplateArgument("TEMPLATE=C:\\no.ini"), 0);
+    EXPECT_EQ(BoxTexts(),
+              (Lines{std::string(kReadOnly) + "\nTemplate File=>C:\\RO.INI",
+                     std::string(kNotExist) + "\nTemplate File=>C:\\NO.INI"}));
+    EXPECT_EQ(OpenHandleLabels(), Lines{});
+}
+
+TEST_F(LauncherTest, CheckTemplateArgumentLeavesItsArgumentAlone) {
+    AddFile("C:\\ok.ini", 0x20);
+    char args[] = "template=c:\\ok.ini /x";
+    CheckTemplateArgument(args);
+    EXPECT_STREQ(args, "template=c:\\ok.ini /x");
+}
+
+}  // namespace

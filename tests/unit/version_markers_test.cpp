@@ -1,0 +1,275 @@
+// Stale ".ver" markers of the zip packages, and the common-files directory.
+#include <string>
+#include <vector>
+
+#include "launcher_fixture.h"
+#include "state/version_markers.h"
+
+using namespace scripted;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string kMarkers = "C:\\Program Files\\Common Files\\Novell\\ni\\";
+
+struct MarkerCase {
+    const char* name;
+    Lines entries;
+    Lines deleted;
+};
+
+void PrintTo(const MarkerCase& c, std::ostream* os) { *os << c.name; }
+
+class MarkerTest : public LauncherTest, public ::testing::WithParamInterface<MarkerCase> {};
+
+TEST_P(MarkerTest, EachPackageDeletesItsMarker) {
+    ZipEntries(GetParam().entries);
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(world().deletes, GetParam().deleted);
+    EXPECT_EQ(world().searches, Lines{".\\install\\zip\\*.zip"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Packages, MarkerTest,
+    ::testing::Values(
+        MarkerCase{"Base", {"base.zip"}, {kMarkers + "base.ver"}},
+        MarkerCase{"CutAtTheFirstDot", {"agent.x86.zip"}, {kMarkers + "agent.ver"}},
+        MarkerCase{"NothingBeforeTheDot", {".zip"}, {kMarkers + ".ver"}},
+        MarkerCase{"SubDirectoryNamedLikeAPackage", {"old.zip"}, {kMarkers + "old.ver"}},
+        MarkerCase{"NameWithoutADot", {"NOZIP"}, {}},
+        MarkerCase{"CapitalsKeptExtensionAddedInSmallLetters", {"BASE.ZIP"},
+                   {kMarkers + "BASE.ver"}},
+        MarkerCase{"InTheOrderOfTheSearch",
+                   {"base.zip", "agent.x86.zip", "NODOT", "tools.zip"},
+                   {kMarkers + "base.ver", kMarkers + "agent.ver", kMarkers + "tools.ver"}},
+        MarkerCase{"SameBaseNameTwice", {"agent.zip", "agent.x86.zip"},
+                   {kMarkers + "agent.ver", kMarkers + "agent.ver"}},
+        MarkerCase{"NoPackages", {}, {}}),
+    [](const ::testing::TestParamInfo<MarkerCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(LauncherTest, CommonFilesDirIsReadForReadingAndClosedAtOnce) {
+    ZipEntries({"base.zip"});
+    EXPECT_EQ(Run(""), 0);
+    ASSERT_FALSE(world().registryOpens.empty());
+    const RegistryOpen& open = world().registryOpens[0];
+    EXPECT_EQ(open.parent, "HKLM");
+    EXPECT_EQ(open.subKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
+    EXPECT_EQ(open.access, 0x20019ul);
+    ASSERT_FALSE(world().registryQueries.empty());
+    const RegistryQuery& query = world().registryQueries[0];
+    EXPECT_EQ(query.key, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
+    EXPECT_EQ(query.valueName, "CommonFilesDir");
+    EXPECT_EQ(query.sizeIn, 512ul);
+    int closed = IndexOf(Call::RegClose, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
+    EXPECT_GT(closed, IndexOf(Call::RegQuery));
+    EXPECT_LT(closed, IndexOf(Call::FindFirst));
+}
+
+TEST_F(LauncherTest, MarkersGoAfterTheStartUpReadsAndBeforeEveryCheck) {
+    ZipEntries({"base.zip"});
+    AddFile("C:\\silent.ini", 0x20);
+    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
+    int deleted = IndexOf(Call::DeleteFile);
+    ASSERT_GE(deleted, 0);
+    EXPECT_GT(deleted, IndexOf(Call::ReadProfile, "1033/ABORT"));
+    EXPECT_LT(deleted, IndexOf(Call::OpenFile));
+    EXPECT_LT(deleted, IndexOf(Call::EnumDisplay));
+    EXPECT_LT(deleted, IndexOf(Call::ReadProfile, "GENERAL/SOFTWARE_KEY"));
+}
+
+TEST_F(LauncherTest, SearchIsClosedWhenItEnds) {
+    ZipEntries({"a.zip", "b.zip"});
+    EXPECT_EQ(Run(""), 0);
+    int closed = IndexOf(Call::FindClose, ".\\install\\zip\\*.zip");
+    ASSERT_GE(closed, 0);
+    EXPECT_GT(closed, IndexOfLast(Call::FindNext));
+    EXPECT_GT(closed, IndexOfLast(Call::DeleteFile));
+}
+
+// --- markers are gone even when a later check stops the run ------------------------
+
+TEST_F(LauncherTest, MarkersGoneWhenTheTemplateStops) {
+    ZipEntries({"base.zip"});
+    EXPECT_EQ(Run("TEMPLATE=C:\\missing.ini"), 1);
+    EXPECT_EQ(world().deletes, Lines{kMarkers + "base.ver"});
+}
+
+TEST_F(LauncherTest, MarkersGoneWhenTheColourStops) {
+    ZipEntries({"base.zip"});
+    world().displayBits = 4ul;
+    EXPECT_EQ(Run(""), 1);
+    EXPECT_EQ(world().deletes, Lines{kMarkers + "base.ver"});
+}
+
+TEST_F(LauncherTest, MarkersGoneWhenTheClientIsMissing) {
+    ZipEntries({"base.zip"});
+    RemoveRegistryKey("SOFTWARE\\Novell");
+    EXPECT_EQ(Run(""), 1);
+    EXPECT_EQ(world().deletes, Lines{kMarkers + "base.ver"});
+}
+
+// --- the common-files directory ---------------------------------------------------
+
+TEST_F(LauncherTest, EmptyCommonFilesDirUsesTheDriveRoot) {
+    SetRegistryString(kWindowsKey, "CommonFilesDir", "");
+    ZipEntries({"base.zip"});
+    SetIniValue("\\Novell\\ni\\data\\TessarinStatus.ini", "Tessarin", "InstallStatus", "1");
+    Profile("PostInstall", "Command1", "tool.exe");
+    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(world().deletes, Lines{"\\Novell\\ni\\base.ver"});
+    EXPECT_EQ(StartedCommandLines(), (Lines{"install.cmd ", "tool.exe"}));
+}
+
+struct UnreadableCase {
+    const char* name;
+    bool keyPresent;
+    bool valuePresent;
+    std::vector<unsigned char> bytes;
+};
+
+void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
+
+class UnreadableCommonFilesTest : public LauncherTest,
+                                  public ::testing::WithParamInterface<UnreadableCase> {};
+
+TEST_P(UnreadableCommonFilesTest, NothingIsDeletedAndTheStatusPathStartsEmpty) {
+    const UnreadableCase& c = GetParam();
+    if (!c.keyPresent) {
+        RemoveRegistryKey(kWindowsKey);
+    } else if (!c.valuePresent) {
+        RemoveRegistryValue(kWindowsKey, "CommonFilesDir");
+    } else {
+        SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegSz, c.bytes);
+    }
+    ZipEntries({"base.zip"});
+    SetIniValue("\\Novell\\ni\\data\\TessarinStatus.ini", "Tessarin", "InstallStatus", "1");
+    Profile("PostInstall", "Command1", "tool.exe");
+
+    EXPECT_EQ(Run(""), 0);
+
+    EXPECT_EQ(world().deletes, Lines{});
+    EXPECT_EQ(world().searches, Lines{});
+    EXPECT_EQ(ProfileReadsOf("\\Novell\\ni\\data\\TessarinStatus.ini"),
+              Lines{"Tessarin/InstallStatus"});
+    EXPECT_EQ(StartedCommandLines(), (Lines{"install.cmd ", "tool.exe"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, UnreadableCommonFilesTest,
+    ::testing::Values(
+        UnreadableCase{"KeyMissing", false, false, {}},
+        UnreadableCase{"ValueMissing", true, false, {}},
+        UnreadableCase{"ValueTooLong", true, true, std::vector<unsigned char>(600, 'x')},
+        UnreadableCase{"TerminatorBeyond512", true, true, std::vector<unsigned char>(513, 'x')},
+        UnreadableCase{"Fills512WithoutTerminator", true, true,
+                       std::vector<unsigned char>(512, 'x')}),
+    [](const ::testing::TestParamInfo<UnreadableCase>& info) {
+        return std::string(info.param.name);
+    });
+
+TEST_F(LauncherTest, TooLongValueStillClosesTheKey) {
+    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegSz, std::vector<unsigned char>(600, 'x'));
+    EXPECT_EQ(Run(""), 1);
+    EXPECT_EQ(world().registryCloses.front(), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
+}
+
+TEST_F(LauncherTest, ValueTypeIsNotExamined) {
+    std::string text = "C:\\CF";
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    for (char c : std::string("junk")) bytes.push_back(static_cast<unsigned char>(c));
+    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegBinary, bytes);
+    ZipEntries({"base.zip"});
+    EXPECT_EQ(Run(""), 1);
+    EXPECT_EQ(world().deletes, Lines{"C:\\CF\\Novell\\ni\\base.ver"});
+    EXPECT_EQ(ProfileReadsOf("C:\\CF\\Novell\\ni\\data\\TessarinStatus.ini"),
+              Lines{"Tessarin/InstallStatus"});
+}
+
+TEST_F(LauncherTest, ExpandableStringIsTakenAsItStands) {
+    std::string text = "%CommonProgramFiles%";
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    bytes.push_back(0);
+    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegExpandSz, bytes);
+    ZipEntries({"base.zip"});
+    EXPECT_EQ(Run(""), 1);
+    EXPECT_EQ(world().deletes, Lines{"%CommonProgramFiles%\\Novell\\ni\\base.ver"});
+}
+
+TEST_F(LauncherTest, RemoveVersionMarkersSetsCommonFilesDir) {
+    SetRegistryString(kWindowsKey, "CommonFilesDir", "D:\\Shared");
+    RemoveVersionMarkers();
+    EXPECT_STREQ(CommonFilesDir, "D:\\Shared");
+    EXPECT_EQ(OpenKeyPaths(), Lines{});
+}
+
+TEST_F(LauncherTest, RemoveVersionMarkersTakesAValueOf511Characters) {
+    SetRegistryString(kWindowsKey, "CommonFilesDir", std::string(511, 'c'));
+    RemoveVersionMarkers();
+    EXPECT_EQ(std::string(CommonFilesDir), std::string(511, 'c'));
+}
+
+TEST_F(LauncherTest, RemoveVersionMarkersLeavesCommonFilesDirEmptyWhenTooLong) {
+    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegSz, std::vector<unsigned char>(512, 'c'));
+    RemoveVersionMarkers();
+    EXPECT_STREQ(CommonFilesDir, "");
+}
+
+TEST_F(LauncherTest, RemoveVersionMarkersLeavesCommonFilesDirEmptyWithoutTheKey) {
+    RemoveRegistryKey(kWindowsKey);
+    RemoveVersionMarkers();
+    EXPECT_STREQ(CommonFilesDir, "");
+    EXPECT_EQ(world().deletes, Lines{});
+}
+
+TEST_F(LauncherTest, CommonFilesDirWithoutTerminatorInAShortValue) {
+    std::string text = "C:\\CF";
+    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegBinary,
+                     std::vector<unsigned char>(text.begin(), text.end()));
+    ZipEntries({"base.zip"});
+    RemoveVersionMarkers();
+    EXPECT_STREQ(CommonFilesDir, "C:\\CF");
+    EXPECT_EQ(world().deletes, Lines{"C:\\CF\\Novell\\ni\\base.ver"});
+}
+
+// --- paths that would not fit ------------------------------------------------------
+
+struct FitCase {
+    const char* name;
+    size_t dirLength;
+    bool deleted;
+};
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
+
+class MarkerFitTest : public LauncherTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(MarkerFitTest, MarkerPathMustFitIn512Bytes) {
+    std::string dir = "C:\\" + std::string(GetParam().dirLength - 3, 'c');
+    SetRegistryString(kWindowsKey, "CommonFilesDir", dir);
+    ZipEntries({"a.zip"});
+    Run("");
+    std::string path = dir + "\\Novell\\ni\\a.ver";
+    EXPECT_EQ(world().deletes, GetParam().deleted ? Lines{path} : Lines{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MarkerFitTest,
+                         ::testing::Values(FitCase{"Fits511", 495, true},
+                                           FitCase{"Needs512", 496, false},
+                                           FitCase{"DirectoryItselfTooLong", 505, false}),
+                         [](const ::testing::TestParamInfo<FitCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(LauncherTest, MarkerThatWouldNotFitIsPassedOverOthersStillGo) {
+    std::string dir = "C:\\" + std::string(487, 'c');
+    SetRegistryString(kWindowsKey, "CommonFilesDir", dir);
+    ZipEntries({"a.zip", std::string(24, 'b') + ".zip", "c.zip"});
+    Run("");
+    EXPECT_EQ(world().deletes,
+              (Lines{dir + "\\Novell\\ni\\a.ver", dir + "\\Novell\\ni\\c.ver"}));
+}
+
+}  // namespace
