@@ -35,7 +35,10 @@ wine_session_start() {
     # every Wine command of the prefix runs with this same DISPLAY.
     mkdir -p "$(dirname "$prefix")"
     wineboot -i </dev/null >>"$log" 2>&1
-    wineserver -p </dev/null >>"$log" 2>&1 &
+    # A persistent server only takes over once the booting one has ended;
+    # wineserver -p detaches by itself.
+    wineserver -w </dev/null >>"$log" 2>&1
+    wineserver -p </dev/null >>"$log" 2>&1
 }
 
 wine_session_stop() {

@@ -1,0 +1,146 @@
+#include "box_watch.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+namespace {
+
+struct BoxSearch {
+    DWORD processId;
+    HWND found;
+};
+
+BOOL CALLBACK FindBoxOf(HWND window, LPARAM param) {
+    BoxSearch* search = reinterpret_cast<BoxSearch*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != search->processId) return TRUE;
+    char className[64] = "";
+    GetClassNameA(window, className, sizeof className);
+    if (std::strcmp(className, "#32770") != 0) return TRUE;
+    // A box becomes visible only after its texts are set.
+    if (!IsWindowVisible(window)) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+HWND FindBox(DWORD processId) {
+    BoxSearch search = {processId, nullptr};
+    EnumWindows(FindBoxOf, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+SeenBox ReadBox(HWND box) {
+    static char buffer[65536];
+    SeenBox seen;
+    buffer[0] = '\0';
+    GetWindowTextA(box, buffer, sizeof buffer);
+    seen.caption = buffer;
+    buffer[0] = '\0';
+    GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
+    seen.text = buffer;
+    return seen;
+}
+
+bool PastDeadline(DWORD start, DWORD timeoutMs) {
+    return GetTickCount() - start >= timeoutMs;
+}
+
+DWORD ActiveProcesses(HANDLE job) {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
+    std::memset(&info, 0, sizeof info);
+    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
+                                   nullptr))
+        return 0;
+    return info.ActiveProcesses;
+}
+
+}  // namespace
+
+WatchedRun RunWatched(const std::string& commandLine, const std::string& workDir,
+                      const WatchOptions& options) {
+    WatchedRun run;
+    const DWORD start = GetTickCount();
+
+    // The job lets us wait for, and if need be kill, the whole tree; closing
+    // it kills what is left should this process die first.
+    HANDLE job = CreateJobObjectA(nullptr, nullptr);
+    if (job) {
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;
+        std::memset(&limits, 0, sizeof limits);
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    }
+
+    STARTUPINFOA startup;
+    std::memset(&startup, 0, sizeof startup);
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    std::memset(&process, 0, sizeof process);
+    std::string line = commandLine;  // CreateProcessA may write into it
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &process)) {
+        run.startError = GetLastError();
+        if (job) CloseHandle(job);
+        return run;
+    }
+    run.started = true;
+    run.processId = process.dwProcessId;
+    if (job) AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
+    CloseHandle(process.hThread);
+
+    for (;;) {
+        const bool ended = WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
+        if (!ended) {
+            if (HWND box = FindBox(process.dwProcessId)) {
+                SeenBox seen = ReadBox(box);
+                run.boxes.push_back(seen);
+                if (options.onBox) options.onBox(seen);
+                PostMessageA(box, WM_COMMAND, IDOK, 0);
+                // Do not look again until this box is gone, or it would be
+                // read twice.
+                while (IsWindow(box) && !PastDeadline(start, options.timeoutMs) &&
+                       WaitForSingleObject(process.hProcess, 10) == WAIT_TIMEOUT) {
+                }
+            }
+        }
+        if (ended) break;
+        if (PastDeadline(start, options.timeoutMs)) {
+            run.timedOut = true;
+            if (job) TerminateJobObject(job, 0xDEAD);
+            TerminateProcess(process.hProcess, 0xDEAD);
+            WaitForSingleObject(process.hProcess, 5000);
+            break;
+        }
+    }
+    DWORD exitCode = 0;
+    GetExitCodeProcess(process.hProcess, &exitCode);
+    run.exitCode = exitCode;
+    CloseHandle(process.hProcess);
+
+    if (job) {
+        while (ActiveProcesses(job) > 0) {
+            if (PastDeadline(start, options.timeoutMs)) {
+                run.childrenKilled = true;
+                TerminateJobObject(job, 0xDEAD);
+                break;
+            }
+            Sleep(20);
+        }
+        CloseHandle(job);
+    }
+    return run;
+}
+
+std::string ShowLineFeeds(const std::string& text) {
+    std::string shown;
+    for (char c : text) {
+        if (c == '\n')
+            shown += "\\n";
+        else
+            shown += c;
+    }
+    return shown;
+}

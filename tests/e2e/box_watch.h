@@ -1,0 +1,42 @@
+// Starts a program, answers its message boxes with OK and records them.
+//
+// Shared by e2e_tests.exe and watch_run.exe. Only top-level windows of class
+// "#32770" that belong to the started process are looked at or touched.
+// The started process runs in a job object, so whatever it starts in turn is
+// waited for too (and killed if the watchdog fires).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SeenBox {
+    std::string caption;  // GetWindowTextA of the box
+    std::string text;     // GetDlgItemTextA(box, 0xFFFF): the message itself
+};
+
+struct WatchedRun {
+    bool started = false;          // CreateProcessA succeeded
+    unsigned long startError = 0;  // GetLastError when it did not
+    unsigned long processId = 0;
+    bool timedOut = false;         // the watchdog ended the process
+    bool childrenKilled = false;   // processes it started outlived it and the watchdog
+    unsigned long exitCode = 0;
+    std::vector<SeenBox> boxes;    // in the order they appeared
+};
+
+struct WatchOptions {
+    unsigned long timeoutMs = 60000;  // for the whole process tree
+    // Called for each box right after it was read, before it is closed.
+    std::function<void(const SeenBox&)> onBox;
+};
+
+// Starts commandLine (no application name, as a shell would) in workDir
+// (empty: this process's current directory), dismisses every box of the
+// started process with WM_COMMAND/IDOK until it ends, then waits for the
+// processes it started. Returns what it saw.
+WatchedRun RunWatched(const std::string& commandLine, const std::string& workDir,
+                      const WatchOptions& options = WatchOptions());
+
+// Box text with each line feed written as the two characters \ and n.
+std::string ShowLineFeeds(const std::string& text);

@@ -1,0 +1,70 @@
+// e2e_tests.exe [--setup=<path>] [--recorder=<path>] [GoogleTest flags]
+//
+// Without the options, setup.exe and recorder.exe are looked for beside this
+// program (then setup.exe two folders up, where the build puts it). CTest
+// passes the build's paths; Unix paths are turned into Wine's DOS paths.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+// A Unix path from the build, as Wine's kernel32 maps it (Z:\...).
+std::string DosPath(const std::string& path) {
+    if (path.empty() || path[0] != '/') return path;
+    typedef WCHAR* (CDECL * ToDos)(const char*);
+    ToDos toDos = reinterpret_cast<ToDos>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_dos_file_name")));
+    if (!toDos) return path;
+    WCHAR* wide = toDos(path.c_str());
+    if (!wide) return path;
+    char narrow[MAX_PATH * 4];
+    int n = WideCharToMultiByte(CP_ACP, 0, wide, -1, narrow, sizeof narrow, nullptr, nullptr);
+    HeapFree(GetProcessHeap(), 0, wide);
+    return n > 0 ? std::string(narrow) : path;
+}
+
+std::string OwnDirectory() {
+    char buffer[MAX_PATH * 4];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    std::string self(buffer, n);
+    return self.substr(0, self.find_last_of('\\'));
+}
+
+const char* Option(const char* arg, const char* name) {
+    size_t length = std::strlen(name);
+    return std::strncmp(arg, name, length) == 0 ? arg + length : nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+
+    e2e::BuiltPrograms& built = e2e::Built();
+    const std::string own = OwnDirectory();
+    built.recorderExe = own + "\\recorder.exe";
+    built.setupExe = own + "\\setup.exe";
+    if (!e2e::Exists(built.setupExe)) built.setupExe = own + "\\..\\..\\setup.exe";
+    for (int i = 1; i < argc; ++i) {
+        if (const char* value = Option(argv[i], "--setup="))
+            built.setupExe = DosPath(value);
+        else if (const char* value = Option(argv[i], "--recorder="))
+            built.recorderExe = DosPath(value);
+    }
+
+    DEVMODEA mode;
+    std::memset(&mode, 0, sizeof mode);
+    mode.dmSize = sizeof mode;
+    EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
+    std::printf("e2e: %s, system language %u, display %lu bits per pixel, setup.exe %s\n",
+                e2e::UnderWine() ? "under Wine" : "on Windows", e2e::SystemLanguage(),
+                mode.dmBitsPerPel, built.setupExe.c_str());
+    return RUN_ALL_TESTS();
+}

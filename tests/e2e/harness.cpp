@@ -1,0 +1,564 @@
+#include "harness.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+bool operator==(const SeenBox& a, const SeenBox& b) {
+    return a.caption == b.caption && a.text == b.text;
+}
+
+void PrintTo(const SeenBox& box, std::ostream* out) {
+    *out << "{caption \"" << ShowLineFeeds(box.caption) << "\", text \""
+         << ShowLineFeeds(box.text) << "\"}";
+}
+
+namespace e2e {
+
+namespace {
+
+// Keys the suite arranges; each test starts without them and gets back
+// afterwards whatever was there before it.
+const char* const kManagedKeys[] = {"SOFTWARE\\Novell", "SOFTWARE\\Corvalin"};
+
+int g_scratchCounter = 0;
+
+std::string Escaped(const std::string& bytes) {
+    std::string out;
+    char hex[8];
+    for (unsigned char c : bytes) {
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else {
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+void ListInto(const std::string& root, const std::string& relative,
+              const std::set<std::string>& skip, Tree* tree) {
+    const std::string dir = relative.empty() ? root : root + "\\" + relative;
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        const std::string path = relative.empty() ? name : relative + "\\" + name;
+        if (skip.count(path)) continue;
+        TreeEntry item;
+        item.directory = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        item.readOnly = (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+        if (!item.directory) item.bytes = ReadBytes(root + "\\" + path);
+        (*tree)[path] = item;
+        if (item.directory) ListInto(root, path, skip, tree);
+    } while (FindNextFileA(search, &entry));
+    FindClose(search);
+}
+
+bool ReadRegKey(HKEY key, RegKey* out) {
+    for (DWORD i = 0;; ++i) {
+        char name[16384];
+        DWORD nameLength = sizeof name;
+        DWORD type = 0;
+        DWORD size = 0;
+        if (RegEnumValueA(key, i, name, &nameLength, nullptr, &type, nullptr, &size) !=
+            ERROR_SUCCESS)
+            break;
+        RegValue value;
+        value.name.assign(name, nameLength);
+        value.type = type;
+        value.data.resize(size);
+        DWORD dataSize = size;
+        nameLength = sizeof name;
+        RegEnumValueA(key, i, name, &nameLength, nullptr, &type,
+                      reinterpret_cast<BYTE*>(value.data.empty() ? nullptr : &value.data[0]),
+                      &dataSize);
+        value.data.resize(dataSize);
+        out->values.push_back(value);
+    }
+    for (DWORD i = 0;; ++i) {
+        char name[256];
+        DWORD nameLength = sizeof name;
+        if (RegEnumKeyExA(key, i, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        HKEY sub;
+        if (RegOpenKeyExA(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+        RegKey child;
+        ReadRegKey(sub, &child);
+        RegCloseKey(sub);
+        out->subkeys.emplace_back(std::string(name, nameLength), child);
+    }
+    return true;
+}
+
+void DeleteSubkeys(HKEY key) {
+    for (;;) {
+        char name[256];
+        DWORD nameLength = sizeof name;
+        if (RegEnumKeyExA(key, 0, name, &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            return;
+        HKEY sub;
+        if (RegOpenKeyExA(key, name, 0, KEY_ALL_ACCESS, &sub) == ERROR_SUCCESS) {
+            DeleteSubkeys(sub);
+            RegCloseKey(sub);
+        }
+        if (RegDeleteKeyA(key, name) != ERROR_SUCCESS) return;
+    }
+}
+
+void WriteRegKey(HKEY key, const RegKey& tree) {
+    for (const RegValue& value : tree.values)
+        RegSetValueExA(key, value.name.c_str(), 0, value.type,
+                       reinterpret_cast<const BYTE*>(value.data.data()),
+                       static_cast<DWORD>(value.data.size()));
+    for (const auto& sub : tree.subkeys) {
+        HKEY child;
+        if (RegCreateKeyExA(key, sub.first.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &child,
+                            nullptr) == ERROR_SUCCESS) {
+            WriteRegKey(child, sub.second);
+            RegCloseKey(child);
+        }
+    }
+}
+
+std::string QueryString(HKEY root, const char* path, const char* name) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return "";
+    char buffer[1024] = "";
+    DWORD size = sizeof buffer - 1;
+    DWORD type = 0;
+    LONG status = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS) return "";
+    buffer[size < sizeof buffer ? size : sizeof buffer - 1] = '\0';
+    return buffer;
+}
+
+}  // namespace
+
+BuiltPrograms& Built() {
+    static BuiltPrograms built;
+    return built;
+}
+
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+bool MachineStateAllowed() {
+    if (UnderWine()) return true;
+    char value[8] = "";
+    DWORD n = GetEnvironmentVariableA("LAUNCHER_E2E_ALLOW_HKLM", value, sizeof value);
+    return n == 1 && value[0] == '1';
+}
+
+unsigned SystemLanguage() { return GetSystemDefaultLangID(); }
+
+std::string LanguageSection() { return std::to_string(SystemLanguage()); }
+
+// ----- files -----------------------------------------------------------------
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ADD_FAILURE() << "cannot write " << path << " (error " << GetLastError() << ")";
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string ReadBytes(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "";
+    std::string bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+void MakeDirectories(const std::string& path) {
+    for (size_t i = 3; i <= path.size(); ++i) {
+        if (i == path.size() || path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+    }
+}
+
+void RemoveTree(const std::string& path) {
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    WIN32_FIND_DATAA entry;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            const std::string name = entry.cFileName;
+            if (name != "." && name != "..") RemoveTree(path + "\\" + name);
+        } while (FindNextFileA(search, &entry));
+        FindClose(search);
+    }
+    RemoveDirectoryA(path.c_str());
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    return text;
+}
+
+Tree ListTree(const std::string& root, const std::set<std::string>& skip) {
+    Tree tree;
+    ListInto(root, "", skip, &tree);
+    return tree;
+}
+
+std::string Describe(const Tree& tree) {
+    std::ostringstream out;
+    for (const auto& item : tree) {
+        out << item.first;
+        if (item.second.directory) {
+            out << "\\\n";
+            continue;
+        }
+        out << (item.second.readOnly ? "  [read-only]" : "") << "  " << item.second.bytes.size()
+            << " bytes  ";
+        if (item.second.bytes.size() <= 96) {
+            out << '"' << Escaped(item.second.bytes) << '"';
+        } else {
+            unsigned hash = 2166136261u;  // FNV-1a
+            for (unsigned char c : item.second.bytes) hash = (hash ^ c) * 16777619u;
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%08X", hash);
+            out << "hash " << hex;
+        }
+        out << "\n";
+    }
+    return out.str();
+}
+
+// ----- registry --------------------------------------------------------------
+
+bool ReadRegTree(HKEY root, const std::string& path, RegKey* out) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+    *out = RegKey();
+    ReadRegKey(key, out);
+    RegCloseKey(key);
+    return true;
+}
+
+void DeleteRegTree(HKEY root, const std::string& path) {
+    HKEY key;
+    if (RegOpenKeyExA(root, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
+    DeleteSubkeys(key);
+    RegCloseKey(key);
+    RegDeleteKeyA(root, path.c_str());
+}
+
+void WriteRegTree(HKEY root, const std::string& path, const RegKey& tree) {
+    HKEY key;
+    if (RegCreateKeyExA(root, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                        nullptr) != ERROR_SUCCESS) {
+        ADD_FAILURE() << "cannot create HKLM\\" << path;
+        return;
+    }
+    WriteRegKey(key, tree);
+    RegCloseKey(key);
+}
+
+std::string DwordBytes(DWORD value) {
+    return std::string(reinterpret_cast<const char*>(&value), sizeof value);
+}
+
+// ----- stand-ins' log ----------------------------------------------------------
+
+bool operator==(const Record& a, const Record& b) {
+    return a.event == b.event && a.name == b.name && a.commandLine == b.commandLine &&
+           a.directory == b.directory;
+}
+
+void PrintTo(const Record& record, std::ostream* out) {
+    *out << "{" << record.event << " " << record.name << ", command line \""
+         << Escaped(record.commandLine.size() > 300
+                        ? record.commandLine.substr(0, 300) + "...(" +
+                              std::to_string(record.commandLine.size()) + " bytes)"
+                        : record.commandLine)
+         << "\", in \"" << Escaped(record.directory) << "\"}";
+}
+
+// ----- the fixture -------------------------------------------------------------
+
+void LauncherTest::SetUp() {
+    ASSERT_TRUE(Exists(Built().setupExe)) << "setup.exe not found at " << Built().setupExe;
+    ASSERT_TRUE(Exists(Built().recorderExe)) << "recorder.exe not found at " << Built().recorderExe;
+    if (!MachineStateAllowed())
+        GTEST_SKIP() << "changes HKLM and the common-files directory: runs under Wine, or set "
+                        "LAUNCHER_E2E_ALLOW_HKLM=1";
+
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string base = temp;
+    if (!base.empty() && base.back() == '\\') base.pop_back();
+    root_ = base + "\\nis-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
+            std::to_string(++g_scratchCounter);
+    RemoveTree(root_);
+    MakeDirectories(SetDir());
+    MakeDirectories(Elsewhere());
+    char longPath[MAX_PATH * 2];
+    DWORD n = GetLongPathNameA(root_.c_str(), longPath, sizeof longPath);
+    if (n > 0 && n < sizeof longPath) root_ = longPath;
+    ASSERT_TRUE(CopyFileA(Built().setupExe.c_str(), LauncherPath().c_str(), FALSE))
+        << "cannot copy setup.exe (error " << GetLastError() << ")";
+    SetEnvironmentVariableA("LAUNCHER_E2E_RECORD_DIR", root_.c_str());
+
+    // The clean slate: no client keys, an empty Novell\ni under common files.
+    machineState_ = true;
+    for (const char* path : kManagedKeys) {
+        RegKey saved;
+        if (ReadRegTree(HKEY_LOCAL_MACHINE, path, &saved)) {
+            savedKeys_[path] = saved;
+            DeleteRegTree(HKEY_LOCAL_MACHINE, path);
+        }
+    }
+    commonFiles_ = QueryString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                               "CommonFilesDir");
+    ASSERT_FALSE(commonFiles_.empty()) << "no CommonFilesDir in the registry";
+    TakeOverDirectory(commonFiles_ + "\\Novell");
+    MakeDirectories(MarkerDir() + "\\data");
+}
+
+void LauncherTest::TakeOverDirectory(const std::string& path) {
+    const std::string saved = path + ".e2e-saved";
+    if (Exists(saved)) {
+        RemoveTree(path);  // left by a test that did not finish; the saved one is older
+    } else if (Exists(path)) {
+        ASSERT_TRUE(MoveFileA(path.c_str(), saved.c_str())) << "cannot set " << path << " aside";
+    }
+    takenOver_.push_back(path);
+}
+
+void LauncherTest::OverrideCommonFilesDir(DWORD type, const std::string& data) {
+    const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+    if (!commonFilesOverridden_) {
+        RegKey current;
+        ASSERT_TRUE(ReadRegTree(HKEY_LOCAL_MACHINE, key, &current));
+        bool found = false;
+        for (const RegValue& value : current.values) {
+            if (value.name == "CommonFilesDir") {
+                savedCommonFiles_ = value;
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found) << "no CommonFilesDir to override";
+        commonFilesOverridden_ = true;
+    }
+    ArrangeValue(key, "CommonFilesDir", type, data);
+}
+
+void LauncherTest::TearDown() {
+    if (commonFilesOverridden_) {
+        ArrangeValue("SOFTWARE\\Microsoft\\Windows\\CurrentVersion", "CommonFilesDir",
+                     savedCommonFiles_.type, savedCommonFiles_.data);
+    }
+    if (machineState_) {
+        for (const char* path : kManagedKeys) {
+            DeleteRegTree(HKEY_LOCAL_MACHINE, path);
+            auto saved = savedKeys_.find(path);
+            if (saved != savedKeys_.end()) WriteRegTree(HKEY_LOCAL_MACHINE, path, saved->second);
+        }
+    }
+    for (const std::string& path : takenOver_) {
+        RemoveTree(path);
+        const std::string saved = path + ".e2e-saved";
+        if (Exists(saved)) MoveFileA(saved.c_str(), path.c_str());
+    }
+    if (!root_.empty()) RemoveTree(root_);
+}
+
+void LauncherTest::WriteProfile(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    WriteBytes(InSet("nissetup.ini"), text);
+}
+
+void LauncherTest::AddStandIn(const std::string& fileName) {
+    const std::string target = InSet(fileName);
+    MakeDirectories(target.substr(0, target.find_last_of('\\')));
+    ASSERT_TRUE(CopyFileA(Built().recorderExe.c_str(), target.c_str(), FALSE))
+        << "cannot copy the recorder to " << target;
+}
+
+void LauncherTest::AddInstallCmd() {
+    WriteBytes(InSet("install.cmd"), "@installer.exe %*\r\n");
+    AddStandIn("installer.exe");
+}
+
+void LauncherTest::AddZip(const std::string& name) {
+    MakeDirectories(InSet("install\\zip"));
+    WriteBytes(InSet("install\\zip\\" + name), "PK\x05\x06 package " + name);
+}
+
+void LauncherTest::AddZipDirectory(const std::string& name) {
+    MakeDirectories(InSet("install\\zip\\" + name));
+}
+
+void LauncherTest::Behave(const std::string& standIn, const std::string& key,
+                          const std::string& value) {
+    WritePrivateProfileStringA(standIn.c_str(), key.c_str(), value.c_str(),
+                               (root_ + "\\recorder.ini").c_str());
+}
+
+void LauncherTest::BehaveWriteIni(const std::string& standIn, const std::string& file,
+                                  const std::string& section, const std::string& key,
+                                  const std::string& value) {
+    Behave(standIn, "IniFile", file);
+    Behave(standIn, "IniSection", section);
+    Behave(standIn, "IniKey", key);
+    Behave(standIn, "IniValue", value);
+}
+
+void LauncherTest::InstallerRecordsStatus(const std::string& standIn, const std::string& value) {
+    BehaveWriteIni(standIn, StatusFile(), "Tessarin", "InstallStatus", value);
+}
+
+void LauncherTest::AddMarker(const std::string& name, const std::string& bytes) {
+    const std::string path = MarkerDir() + "\\" + name;
+    MakeDirectories(path.substr(0, path.find_last_of('\\')));
+    WriteBytes(path, bytes);
+}
+
+void LauncherTest::ArrangeClient(DWORD major, DWORD minor) {
+    const std::string key = "SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion";
+    ArrangeValue(key, "MajorVersion", REG_DWORD, DwordBytes(major));
+    ArrangeValue(key, "MinorVersion", REG_DWORD, DwordBytes(minor));
+}
+
+void LauncherTest::ArrangeKey(const std::string& path) {
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        << "HKLM\\" << path;
+    RegCloseKey(key);
+}
+
+void LauncherTest::ArrangeValue(const std::string& keyPath, const std::string& name, DWORD type,
+                                const std::string& data) {
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr))
+        << "HKLM\\" << keyPath;
+    EXPECT_EQ(ERROR_SUCCESS, RegSetValueExA(key, name.c_str(), 0, type,
+                                            reinterpret_cast<const BYTE*>(data.data()),
+                                            static_cast<DWORD>(data.size())))
+        << name;
+    RegCloseKey(key);
+}
+
+WatchedRun LauncherTest::Launch(const std::string& argumentText) {
+    std::string line = "\"" + LauncherPath() + "\"";
+    if (!argumentText.empty()) line += " " + argumentText;
+    return LaunchLine(line);
+}
+
+WatchedRun LauncherTest::LaunchLine(const std::string& commandLine) {
+    return RunWatched(commandLine, Elsewhere());
+}
+
+std::vector<Record> LauncherTest::Records() const {
+    std::vector<Record> records;
+    const std::string log = ReadBytes(root_ + "\\record.log");
+    size_t at = 0;
+    while (at < log.size()) {
+        size_t end = log.find("\x1E\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "unterminated record in record.log";
+            break;
+        }
+        std::vector<std::string> fields;
+        std::string record = log.substr(at, end - at);
+        size_t from = 0;
+        for (;;) {
+            size_t sep = record.find('\x1F', from);
+            fields.push_back(record.substr(from, sep == std::string::npos ? sep : sep - from));
+            if (sep == std::string::npos) break;
+            from = sep + 1;
+        }
+        if (fields.size() == 4) {
+            records.push_back({fields[0], fields[1], fields[2], fields[3]});
+        } else {
+            ADD_FAILURE() << "malformed record in record.log";
+        }
+        at = end + 2;
+    }
+    return records;
+}
+
+std::vector<Record> LauncherTest::StartsOf(const std::string& name) const {
+    std::vector<Record> starts;
+    for (const Record& record : Records())
+        if (record.event == "start" && record.name == name) starts.push_back(record);
+    return starts;
+}
+
+void LauncherTest::SnapshotTrees() {
+    scratchBefore_ = ListTree(root_, {"record.log"});
+    markersBefore_ = ListTree(MarkerDir());
+    snapshotTaken_ = true;
+}
+
+void LauncherTest::ExpectOnlyMarkersGone(const std::set<std::string>& gone, bool statusWritten) {
+    ASSERT_TRUE(snapshotTaken_) << "SnapshotTrees() before the run";
+    EXPECT_EQ(Describe(scratchBefore_), Describe(ListTree(root_, {"record.log"})))
+        << "the scratch tree changed";
+
+    Tree expected = markersBefore_;
+    for (const std::string& name : gone) {
+        EXPECT_EQ(1u, expected.erase(name)) << name << " was not there before the run";
+    }
+    Tree after = ListTree(MarkerDir());
+    if (statusWritten) {
+        const std::string status = "data\\TessarinStatus.ini";
+        EXPECT_TRUE(after.count(status)) << "the installer's status file is missing";
+        if (after.count(status)) expected[status] = after[status];
+    }
+    EXPECT_EQ(Describe(expected), Describe(after))
+        << "the marker directory " << MarkerDir() << " changed beyond the expected markers";
+}
+
+::testing::AssertionResult Finished(const WatchedRun& run) {
+    if (!run.started)
+        return ::testing::AssertionFailure() << "setup.exe did not start (error " << run.startError
+                                             << ")";
+    if (run.timedOut) {
+        ::testing::AssertionResult failure = ::testing::AssertionFailure();
+        failure << "the watchdog ended setup.exe; boxes seen:";
+        for (const SeenBox& box : run.boxes) failure << " " << ::testing::PrintToString(box);
+        return failure;
+    }
+    if (run.childrenKilled)
+        return ::testing::AssertionFailure()
+               << "processes started by setup.exe were still running at the watchdog";
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace e2e

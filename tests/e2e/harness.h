@@ -1,0 +1,173 @@
+// The end-to-end harness: scratch installation sets, the machine state a run
+// depends on (the client's registry keys, the Novell installer's data
+// directory under the common-files directory), the stand-ins' log, and the
+// fixture that ties them together.
+//
+// The suite changes HKEY_LOCAL_MACHINE and the common-files directory only
+// under Wine or when LAUNCHER_E2E_ALLOW_HKLM=1 is set; otherwise every test
+// that needs them skips. Whatever a test changes there is put back in
+// TearDown.
+#pragma once
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "box_watch.h"
+
+// Readable comparisons of boxes in assertions.
+bool operator==(const SeenBox& a, const SeenBox& b);
+void PrintTo(const SeenBox& box, std::ostream* out);
+
+namespace e2e {
+
+// Where the built programs are (from the command line or the defaults next
+// to e2e_tests.exe); filled in by main before the tests run.
+struct BuiltPrograms {
+    std::string setupExe;
+    std::string recorderExe;
+};
+BuiltPrograms& Built();
+
+bool UnderWine();
+bool MachineStateAllowed();
+unsigned SystemLanguage();       // GetSystemDefaultLangID
+std::string LanguageSection();   // the same in decimal, as a profile section name
+
+// ----- files -------------------------------------------------------------
+
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);  // empty when missing
+bool Exists(const std::string& path);
+void MakeDirectories(const std::string& path);
+void RemoveTree(const std::string& path);  // read-only files included
+std::string Upper(std::string text);       // a-z to A-Z, byte by byte
+
+// A directory tree: relative path -> what is there. Files carry their bytes
+// and read-only flag, so a changed size or content shows up as a difference.
+struct TreeEntry {
+    bool directory = false;
+    bool readOnly = false;
+    std::string bytes;
+};
+using Tree = std::map<std::string, TreeEntry>;
+Tree ListTree(const std::string& root, const std::set<std::string>& skip = {});
+std::string Describe(const Tree& tree);  // one line per entry, for diffs
+
+// ----- registry ----------------------------------------------------------
+
+struct RegValue {
+    std::string name;
+    DWORD type = REG_NONE;
+    std::string data;
+};
+struct RegKey {
+    std::vector<RegValue> values;
+    std::vector<std::pair<std::string, RegKey>> subkeys;
+};
+bool ReadRegTree(HKEY root, const std::string& path, RegKey* out);  // false: missing
+void DeleteRegTree(HKEY root, const std::string& path);
+void WriteRegTree(HKEY root, const std::string& path, const RegKey& key);
+std::string DwordBytes(DWORD value);
+
+// ----- stand-ins' log ------------------------------------------------------
+
+struct Record {
+    std::string event;        // "start" or "end"
+    std::string name;         // the stand-in's base name: "installer", "cmd1"
+    std::string commandLine;  // GetCommandLineA, byte for byte
+    std::string directory;    // GetCurrentDirectoryA
+};
+bool operator==(const Record& a, const Record& b);
+void PrintTo(const Record& record, std::ostream* out);
+
+// ----- the fixture ---------------------------------------------------------
+
+// Each test gets a scratch root in the temp folder:
+//   <root>\set\          the installation set: setup.exe, nissetup.ini,
+//                        stand-ins, install\zip\*.zip
+//   <root>\elsewhere\    the working directory setup.exe is started from
+//   <root>\recorder.ini  what each stand-in does
+//   <root>\record.log    what the stand-ins recorded
+// and, under Wine, a clean slate of the machine state: no client keys and
+// an empty Novell\ni (with data\) under the common-files directory.
+class LauncherTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    const std::string& Root() const { return root_; }
+    std::string SetDir() const { return root_ + "\\set"; }
+    std::string Elsewhere() const { return root_ + "\\elsewhere"; }
+    std::string InSet(const std::string& relative) const { return SetDir() + "\\" + relative; }
+    std::string LauncherPath() const { return InSet("setup.exe"); }
+
+    // nissetup.ini from lines joined with CR LF.
+    void WriteProfile(const std::vector<std::string>& lines);
+    // A copy of the recorder under this file name in the set.
+    void AddStandIn(const std::string& fileName);
+    // install.cmd that hands its arguments to installer.exe (%* keeps them).
+    void AddInstallCmd();
+    void AddZip(const std::string& name);           // install\zip\<name>, a file
+    void AddZipDirectory(const std::string& name);  // install\zip\<name>, a folder
+    // One behaviour value of a stand-in (section = its base name).
+    void Behave(const std::string& standIn, const std::string& key, const std::string& value);
+    // The stand-in writes one INI value when it is done sleeping.
+    void BehaveWriteIni(const std::string& standIn, const std::string& file,
+                        const std::string& section, const std::string& key,
+                        const std::string& value);
+    void InstallerRecordsStatus(const std::string& standIn, const std::string& value);
+
+    // Machine state.
+    std::string CommonFilesDir() const { return commonFiles_; }
+    std::string MarkerDir() const { return commonFiles_ + "\\Novell\\ni"; }
+    std::string StatusFile() const { return MarkerDir() + "\\data\\TessarinStatus.ini"; }
+    void AddMarker(const std::string& name, const std::string& bytes);
+    // The client's version record with REG_DWORD values.
+    void ArrangeClient(DWORD major, DWORD minor);
+    // Only the keys of a chain below HKLM (e.g. "SOFTWARE\\Novell").
+    void ArrangeKey(const std::string& path);
+    void ArrangeValue(const std::string& keyPath, const std::string& name, DWORD type,
+                      const std::string& data);
+    // Replaces CommonFilesDir in the registry for this test (raw bytes, no
+    // terminator added); CommonFilesDir() keeps the original.
+    void OverrideCommonFilesDir(DWORD type, const std::string& data);
+    // A directory the test may fill: set aside now, put back in TearDown.
+    void TakeOverDirectory(const std::string& path);
+
+    // Starts "<quoted launcher path> <argumentText>" from Elsewhere().
+    WatchedRun Launch(const std::string& argumentText);
+    // Starts exactly this command line from Elsewhere().
+    WatchedRun LaunchLine(const std::string& commandLine);
+
+    std::vector<Record> Records() const;
+    std::vector<Record> StartsOf(const std::string& name) const;
+
+    // Trees before a run, and the check after it that only the named
+    // markers went (and, if the installer wrote it, the status file came).
+    void SnapshotTrees();
+    void ExpectOnlyMarkersGone(const std::set<std::string>& gone, bool statusWritten = false);
+
+private:
+    std::string root_;
+    std::string commonFiles_;
+    bool machineState_ = false;
+    std::map<std::string, RegKey> savedKeys_;  // HKLM paths that existed before
+    std::vector<std::string> takenOver_;
+    bool commonFilesOverridden_ = false;
+    RegValue savedCommonFiles_;
+    Tree scratchBefore_;
+    Tree markersBefore_;
+    bool snapshotTaken_ = false;
+};
+
+// A run that ended by itself, without the watchdog.
+::testing::AssertionResult Finished(const WatchedRun& run);
+
+}  // namespace e2e
