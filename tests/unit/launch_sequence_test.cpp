@@ -357,13 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LauncherTest, InstallerStartsInTheLaunchersDirectoryShownNormally) {
     EXPECT_EQ(Run("/s"), 0);
-    const ProcessStart* start = StartOf("install.cmd /s");
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->workingDirectory, ".");
-    EXPECT_NE(start->inheritHandles, 0);
-    EXPECT_EQ(start->creationFlags, 0x20ul);
-    EXPECT_EQ(start->startupFlags, 0x1ul);
-    EXPECT_EQ(start->showWindow, 5);
+    ExpectStartedShownInLauncherDirectory("install.cmd /s");
 }
 
 TEST_F(LauncherTest, ThreadHandleClosedAtOnceProcessHandleWaitedForThenClosed) {

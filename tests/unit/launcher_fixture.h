@@ -38,6 +38,9 @@ protected:
     std::vector<std::string> BoxTexts() const;
     std::vector<std::string> ProfileReadsOf(const std::string& file) const;   // "section/key"
     const scripted::ProcessStart* StartOf(const std::string& commandLine) const;
+    // Started in the launcher's directory, handles inherited, normal priority,
+    // STARTF_USESHOWWINDOW with SW_SHOW.
+    void ExpectStartedShownInLauncherDirectory(const std::string& commandLine) const;
 
     scripted::World& world() { return scripted::TheWorld(); }
 

@@ -164,13 +164,7 @@ TEST_F(LauncherTest, ChainRunsEachCommandToItsEndInTurn) {
 TEST_F(LauncherTest, CommandsGetTheirTextOnlyAndTheLaunchersDirectory) {
     Profile("PostInstall", "Command1", "tool1.exe /s");
     EXPECT_EQ(Run("/arg /v"), 0);
-    const ProcessStart* start = StartOf("tool1.exe /s");
-    ASSERT_NE(start, nullptr);
-    EXPECT_EQ(start->workingDirectory, ".");
-    EXPECT_NE(start->inheritHandles, 0);
-    EXPECT_EQ(start->creationFlags, 0x20ul);
-    EXPECT_EQ(start->startupFlags, 0x1ul);
-    EXPECT_EQ(start->showWindow, 5);
+    ExpectStartedShownInLauncherDirectory("tool1.exe /s");
 }
 
 TEST_F(LauncherTest, CommandKeysAreReadWithTheirPlace) {
