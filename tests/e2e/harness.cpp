@@ -39,14 +39,35 @@ std::string Escaped(const std::string& bytes) {
     return out;
 }
 
+// The file helpers go through the wide calls so that a test can make and
+// list paths longer than the ANSI calls take. A long absolute path gets the
+// \\?\ prefix (from 248 characters, where CreateDirectory stops taking
+// plain paths); a shorter one is passed as it is.
+std::wstring WidePath(const std::string& path) {
+    std::wstring wide;
+    if (path.size() >= MAX_PATH - 12 && path.size() > 2 && path[1] == ':' && path[2] == '\\')
+        wide = L"\\\\?\\";
+    if (path.empty()) return wide;
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+    std::wstring converted(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &converted[0], n);
+    return wide + converted;
+}
+
+std::string AnsiName(const wchar_t* name) {
+    char buffer[MAX_PATH * 4];
+    const int n = WideCharToMultiByte(CP_ACP, 0, name, -1, buffer, sizeof buffer, nullptr, nullptr);
+    return n > 0 ? std::string(buffer) : std::string();
+}
+
 void ListInto(const std::string& root, const std::string& relative,
               const std::set<std::string>& skip, Tree* tree) {
     const std::string dir = relative.empty() ? root : root + "\\" + relative;
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((dir + "\\*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(WidePath(dir + "\\*").c_str(), &entry);
     if (search == INVALID_HANDLE_VALUE) return;
     do {
-        const std::string name = entry.cFileName;
+        const std::string name = AnsiName(entry.cFileName);
         if (name == "." || name == "..") continue;
         const std::string path = relative.empty() ? name : relative + "\\" + name;
         if (skip.count(path)) continue;
@@ -56,7 +77,7 @@ void ListInto(const std::string& root, const std::string& relative,
         if (!item.directory) item.bytes = ReadBytes(root + "\\" + path);
         (*tree)[path] = item;
         if (item.directory) ListInto(root, path, skip, tree);
-    } while (FindNextFileA(search, &entry));
+    } while (FindNextFileW(search, &entry));
     FindClose(search);
 }
 
@@ -167,7 +188,7 @@ std::string LanguageSection() { return std::to_string(SystemLanguage()); }
 // ----- files -----------------------------------------------------------------
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         ADD_FAILURE() << "cannot write " << path << " (error " << GetLastError() << ")";
@@ -179,8 +200,8 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::string ReadBytes(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "";
     std::string bytes;
     char buffer[65536];
@@ -191,33 +212,35 @@ std::string ReadBytes(const std::string& path) {
 }
 
 bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 void MakeDirectories(const std::string& path) {
     for (size_t i = 3; i <= path.size(); ++i) {
-        if (i == path.size() || path[i] == '\\') CreateDirectoryA(path.substr(0, i).c_str(), nullptr);
+        if (i == path.size() || path[i] == '\\')
+            CreateDirectoryW(WidePath(path.substr(0, i)).c_str(), nullptr);
     }
 }
 
 void RemoveTree(const std::string& path) {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = WidePath(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return;
-    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        DeleteFileA(path.c_str());
+        DeleteFileW(wide.c_str());
         return;
     }
-    WIN32_FIND_DATAA entry;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &entry);
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(WidePath(path + "\\*").c_str(), &entry);
     if (search != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = entry.cFileName;
+            const std::string name = AnsiName(entry.cFileName);
             if (name != "." && name != "..") RemoveTree(path + "\\" + name);
-        } while (FindNextFileA(search, &entry));
+        } while (FindNextFileW(search, &entry));
         FindClose(search);
     }
-    RemoveDirectoryA(path.c_str());
+    RemoveDirectoryW(wide.c_str());
 }
 
 std::string Upper(std::string text) {
@@ -322,11 +345,12 @@ void LauncherTest::SetUp() {
     root_ = base + "\\nis-e2e-" + std::to_string(GetCurrentProcessId()) + "-" +
             std::to_string(++g_scratchCounter);
     RemoveTree(root_);
-    MakeDirectories(SetDir());
+    MakeDirectories(root_ + "\\set");
     MakeDirectories(Elsewhere());
     char longPath[MAX_PATH * 2];
     DWORD n = GetLongPathNameA(root_.c_str(), longPath, sizeof longPath);
     if (n > 0 && n < sizeof longPath) root_ = longPath;
+    setDir_ = root_ + "\\set";
     ASSERT_TRUE(CopyFileA(Built().setupExe.c_str(), LauncherPath().c_str(), FALSE))
         << "cannot copy setup.exe (error " << GetLastError() << ")";
     SetEnvironmentVariableA("LAUNCHER_E2E_RECORD_DIR", root_.c_str());
@@ -474,14 +498,22 @@ void LauncherTest::ArrangeValue(const std::string& keyPath, const std::string& n
     RegCloseKey(key);
 }
 
-WatchedRun LauncherTest::Launch(const std::string& argumentText) {
-    std::string line = "\"" + LauncherPath() + "\"";
-    if (!argumentText.empty()) line += " " + argumentText;
-    return LaunchLine(line);
+void LauncherTest::MoveSetTo(const std::string& directory) {
+    ASSERT_EQ(0u, directory.rfind(root_ + "\\", 0)) << directory << " is not below " << root_;
+    MakeDirectories(directory.substr(0, directory.find_last_of('\\')));
+    ASSERT_TRUE(MoveFileW(WidePath(setDir_).c_str(), WidePath(directory).c_str()))
+        << "cannot move the set to " << directory << " (error " << GetLastError() << ")";
+    setDir_ = directory;
 }
 
-WatchedRun LauncherTest::LaunchLine(const std::string& commandLine) {
-    return RunWatched(commandLine, Elsewhere());
+WatchedRun LauncherTest::Launch(const std::string& argumentText, const WatchOptions& options) {
+    std::string line = "\"" + LauncherPath() + "\"";
+    if (!argumentText.empty()) line += " " + argumentText;
+    return LaunchLine(line, options);
+}
+
+WatchedRun LauncherTest::LaunchLine(const std::string& commandLine, const WatchOptions& options) {
+    return RunWatched(commandLine, Elsewhere(), options);
 }
 
 std::vector<Record> LauncherTest::Records() const {

@@ -41,6 +41,7 @@ unsigned SystemLanguage();       // GetSystemDefaultLangID
 std::string LanguageSection();   // the same in decimal, as a profile section name
 
 // ----- files -------------------------------------------------------------
+// These take paths longer than MAX_PATH too.
 
 void WriteBytes(const std::string& path, const std::string& bytes);
 std::string ReadBytes(const std::string& path);  // empty when missing
@@ -103,10 +104,13 @@ protected:
     void TearDown() override;
 
     const std::string& Root() const { return root_; }
-    std::string SetDir() const { return root_ + "\\set"; }
+    std::string SetDir() const { return setDir_; }
     std::string Elsewhere() const { return root_ + "\\elsewhere"; }
     std::string InSet(const std::string& relative) const { return SetDir() + "\\" + relative; }
     std::string LauncherPath() const { return InSet("setup.exe"); }
+    // Moves the installation set, as it stands, to this directory below
+    // Root(); SetDir() and InSet() name the new place from then on.
+    void MoveSetTo(const std::string& directory);
 
     // nissetup.ini from lines joined with CR LF.
     void WriteProfile(const std::vector<std::string>& lines);
@@ -142,9 +146,11 @@ protected:
     void TakeOverDirectory(const std::string& path);
 
     // Starts "<quoted launcher path> <argumentText>" from Elsewhere().
-    WatchedRun Launch(const std::string& argumentText);
+    WatchedRun Launch(const std::string& argumentText,
+                      const WatchOptions& options = WatchOptions());
     // Starts exactly this command line from Elsewhere().
-    WatchedRun LaunchLine(const std::string& commandLine);
+    WatchedRun LaunchLine(const std::string& commandLine,
+                          const WatchOptions& options = WatchOptions());
 
     std::vector<Record> Records() const;
     std::vector<Record> StartsOf(const std::string& name) const;
@@ -156,6 +162,7 @@ protected:
 
 private:
     std::string root_;
+    std::string setDir_;
     std::string commonFiles_;
     bool machineState_ = false;
     std::map<std::string, RegKey> savedKeys_;  // HKLM paths that existed before
