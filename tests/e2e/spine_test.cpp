@@ -4,6 +4,8 @@
 //
 // Every run here has a Novell Client 4.91 arranged (without one every run
 // stops at the client check), unless the case is about the client warning.
+#include <cstdlib>
+
 #include "harness.h"
 
 using e2e::Finished;
@@ -152,6 +154,10 @@ SeenBox ExpectedWarningFor(unsigned language) {
 }
 
 TEST_F(SpineTest, LanguageSectionIsPickedBySystemLanguage) {
+    if (const char* expected = std::getenv("LAUNCHER_E2E_LANGUAGE")) {
+        ASSERT_EQ(std::strtoul(expected, nullptr, 10), SystemLanguage())
+            << "the configuration's locale did not reach the system language";
+    }
     ArrangeClient(4, 79);
     WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe",
                   "[1033]", "MESSAGE_TITLE=Tessarin Setup",
