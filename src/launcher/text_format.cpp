@@ -18,16 +18,11 @@ void PutByte(char* dest, unsigned long capacity, unsigned long* used, int* whole
     }
 }
 
+// Stops at the first byte that does not fit: the text is full by then.
 void PutText(char* dest, unsigned long capacity, unsigned long* used, int* whole, const char* text)
 {
-    for (; *text != '\0'; ++text) {
-        if (*used + 1 >= capacity) {
-            *whole = 0;
-            return;
-        }
-        dest[*used] = *text;
-        ++*used;
-    }
+    for (; *text != '\0' && *whole; ++text)
+        PutByte(dest, capacity, used, whole, *text);
 }
 
 void PutDecimal(char* dest, unsigned long capacity, unsigned long* used, int* whole, int value)
