@@ -1,8 +1,9 @@
 // The installer's screens need more than 16 colours.
 #include "checks/color_depth.h"
 
-#include "launcher/messages.h"
+#include "core/run_log.h"
 #include "platform/platform.h"
+#include "profile/message_report.h"
 
 // DEVMODEA without the display-panning fields: every Windows version takes it.
 static const unsigned short DEVMODE_RECORD_SIZE = 148;
@@ -19,7 +20,15 @@ int QueryColorDepth(void)
 
 int ColorDepthAllowsRun(void)
 {
-    if (QueryColorDepth() > FEWEST_BITS_REFUSED)
+    // Where nobody can answer a box nobody sees the installer's screens
+    // either, and the display query there reports nothing.
+    if (!BoxesCanBeAnswered) {
+        LogLine("colour check passed over: nobody sees this window station");
+        return 1;
+    }
+    const int depth = QueryColorDepth();
+    LogLine("colour depth: %d bits per pixel", depth);
+    if (depth > FEWEST_BITS_REFUSED)
         return 1;
     ShowProfileMessage(KEY_INSUFFICIENT_COLOR, "%s\n", "");
     return 0;

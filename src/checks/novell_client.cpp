@@ -1,11 +1,15 @@
 // The network client must be installed; before 4.80 it only draws a warning.
 #include "checks/novell_client.h"
 
-#include "launcher/messages.h"
+#include "core/run_log.h"
+#include "core/text_format.h"
 #include "platform/platform.h"
+#include "profile/message_report.h"
 
 static const unsigned long LOWEST_GOOD_MAJOR = 4;
 static const unsigned long LOWEST_GOOD_MINOR = 80;
+// For the log only: four key names of up to 511 characters each.
+static const unsigned long CLIENT_KEY_PATH_CAPACITY = 4 * TEXT_CAPACITY + 8;
 
 // Reads a version number of at most 4 bytes, the first stored byte lowest, as
 // a REG_DWORD lays it out; whatever the registry type. Shorter values leave
@@ -15,18 +19,34 @@ static int ReadVersionNumber(OsKey versionKey, const char* valueName, unsigned l
     unsigned char bytes[4] = {0, 0, 0, 0};
     unsigned long type = 0;
     unsigned long size = sizeof bytes;
-    if (QueryRegistryValue(versionKey, valueName, &type, bytes, &size) != OS_ERROR_SUCCESS)
+    const long status = QueryRegistryValue(versionKey, valueName, &type, bytes, &size);
+    if (status != OS_ERROR_SUCCESS) {
+        LogLine("network client: value %s not read (Windows error %u)", valueName,
+                (unsigned long)status);
         return 0;
+    }
     *number = (unsigned long)bytes[0] | ((unsigned long)bytes[1] << 8) |
               ((unsigned long)bytes[2] << 16) | ((unsigned long)bytes[3] << 24);
+    LogLine("network client: value %s = %u (type %u, %u bytes)", valueName, *number, type, size);
     return 1;
 }
 
 // Opens name under parent for reading. Reading is all the probe does, and
-// users without write rights on HKLM\SOFTWARE may still read it.
-static int OpenForReading(OsKey parent, const char* name, OsKey* key)
+// users without write rights on HKLM\SOFTWARE may still read it. keyPath is
+// the parent's path for the log; it becomes the opened key's.
+static int OpenForReading(OsKey parent, const char* name, OsKey* key, char* keyPath,
+                          unsigned long keyPathCapacity)
 {
-    return OpenRegistryKey(parent, name, OS_KEY_READ, key) == OS_ERROR_SUCCESS;
+    const long status = OpenRegistryKey(parent, name, OS_KEY_READ, key);
+    if (RunLogIsOpen()) {
+        char parentPath[CLIENT_KEY_PATH_CAPACITY];
+        FormatText(parentPath, sizeof parentPath, "%s", keyPath);
+        FormatText(keyPath, keyPathCapacity, "%s\\%s", parentPath, name);
+        if (status != OS_ERROR_SUCCESS)
+            LogLine("network client: key %s not opened (Windows error %u)", keyPath,
+                    (unsigned long)status);
+    }
+    return status == OS_ERROR_SUCCESS;
 }
 
 int CheckNovellClient(void)
@@ -44,13 +64,14 @@ int CheckNovellClient(void)
     ReadProfileValue(KEY_NETWARE_MAJOR_VERSION, majorName, sizeof majorName);
     ReadProfileValue(KEY_NETWARE_MINOR_VERSION, minorName, sizeof minorName);
 
+    char keyPath[CLIENT_KEY_PATH_CAPACITY] = "HKLM";
     OsKey softwareKey = OS_NO_KEY;
     OsKey vendorKey = OS_NO_KEY;
     OsKey clientKey = OS_NO_KEY;
     int clientOpen = 0;
-    if (OpenForReading(OS_HKEY_LOCAL_MACHINE, softwareName, &softwareKey)) {
-        if (OpenForReading(softwareKey, vendorName, &vendorKey)) {
-            clientOpen = OpenForReading(vendorKey, clientName, &clientKey);
+    if (OpenForReading(OS_HKEY_LOCAL_MACHINE, softwareName, &softwareKey, keyPath, sizeof keyPath)) {
+        if (OpenForReading(softwareKey, vendorName, &vendorKey, keyPath, sizeof keyPath)) {
+            clientOpen = OpenForReading(vendorKey, clientName, &clientKey, keyPath, sizeof keyPath);
             CloseRegistryKey(vendorKey);
         }
         CloseRegistryKey(softwareKey);
@@ -59,10 +80,11 @@ int CheckNovellClient(void)
         return CLIENT_NOT_FOUND;
 
     OsKey versionKey = OS_NO_KEY;
-    if (!OpenForReading(clientKey, versionName, &versionKey)) {
+    if (!OpenForReading(clientKey, versionName, &versionKey, keyPath, sizeof keyPath)) {
         CloseRegistryKey(clientKey);
         return CLIENT_NOT_FOUND;
     }
+    LogLine("network client: key %s opened", keyPath);
 
     unsigned long major = 0;
     unsigned long minor = 0;
@@ -72,6 +94,11 @@ int CheckNovellClient(void)
     if (majorRead && minorRead &&
         (major > LOWEST_GOOD_MAJOR || (major == LOWEST_GOOD_MAJOR && minor >= LOWEST_GOOD_MINOR)))
         result = CLIENT_OK;
+    if (majorRead && minorRead)
+        LogLine("network client: version %u.%u, %s", major, minor,
+                result == CLIENT_OK ? "4.80 or later" : "older than 4.80");
+    else
+        LogLine("network client: version unreadable");
 
     CloseRegistryKey(versionKey);
     CloseRegistryKey(clientKey);

@@ -4,8 +4,9 @@
 
 #include <string.h>
 
-#include "launcher/messages.h"
+#include "core/run_log.h"
 #include "platform/platform.h"
+#include "profile/message_report.h"
 
 static const char TEMPLATE_KEYWORD[] = "TEMPLATE=";
 static const char TEMPLATE_BOX_LAYOUT[] = "%s\nTemplate File=>%s";
@@ -25,8 +26,10 @@ static int CanOpenForReading(const char* name)
 {
     OsHandle file = OpenFileHandle(name, OS_GENERIC_READ, OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE,
                                    OS_OPEN_EXISTING);
-    if (file == OS_INVALID_HANDLE)
+    if (file == OS_INVALID_HANDLE) {
+        LogLine("template \"%s\" cannot be opened (Windows error %u)", name, LastOsError());
         return 0;
+    }
     CloseOsHandle(file);
     return 1;
 }
@@ -43,17 +46,29 @@ int CheckTemplateArgument(const char* argumentText)
     UpperCaseAscii(workCopy);
 
     const char* keyword = strstr(workCopy, TEMPLATE_KEYWORD);
-    if (keyword == nullptr)
+    if (keyword == nullptr) {
+        LogLine("template: none named");
         return NO_TEMPLATE_NAMED;
+    }
     const char* templateName = keyword + sizeof TEMPLATE_KEYWORD - 1;
 
     // A name cut by the copy is not the name on the command line: it fails
     // like any name that cannot be opened.
     const ProfileKey* messageKey = &KEY_TEMPLATE_NOTEXIST;
+    if (!copiedWhole)
+        LogLine("template: the argument text is too long to test the name");
     if (copiedWhole && CanOpenForReading(templateName)) {
         // Unreadable attributes have every bit set, the read-only bit too.
-        if ((GetFileAttributesOf(templateName) & OS_FILE_ATTRIBUTE_READONLY) == 0)
+        const unsigned long attributes = GetFileAttributesOf(templateName);
+        if ((attributes & OS_FILE_ATTRIBUTE_READONLY) == 0) {
+            LogLine("template \"%s\" passed: it exists and is writable", templateName);
             return TEMPLATE_PASSED;
+        }
+        if (attributes == OS_INVALID_FILE_ATTRIBUTES)
+            LogLine("template \"%s\": its attributes cannot be read (Windows error %u)",
+                    templateName, LastOsError());
+        else
+            LogLine("template \"%s\" is read-only", templateName);
         messageKey = &KEY_TEMPLATE_READONLY;
     }
     ShowProfileMessage(*messageKey, TEMPLATE_BOX_LAYOUT, templateName);

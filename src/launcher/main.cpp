@@ -1,4 +1,5 @@
-// The GUI entry point: cut the argument text, run, exit with the result.
+// The GUI entry point: restrict the DLL search, cut the argument text, run,
+// exit with the result.
 #include "launcher/argument_text.h"
 #include "launcher/launcher.h"
 #include "platform/platform.h"
@@ -12,6 +13,9 @@ extern "C" int __stdcall WinMain(void* instance, void* previousInstance, char* c
     (void)previousInstance;
     (void)commandLine;
     (void)showState;
+    // First of all: the first message box makes user32 load more DLLs, and
+    // a copy planted beside setup.exe must not be among them.
+    RestrictDllSearch();
     // The C runtime's own cut differs in details (it treats blanks only), so
     // the argument text is cut here from the untouched line.
     return RunLauncher(ArgumentTextOf(GetProcessCommandLine()));

@@ -1,13 +1,15 @@
 // The seam between the launcher's logic and the operating system.
 //
-// Every function here makes one Win32 call (or a fixed open/close pair), hands
-// through what the caller passes and decides nothing. Flags, access masks and
-// structure presets are the caller's choice; where a structure is built here,
-// the declaration says exactly how. setup.exe links src/platform/win32.cpp;
-// the host tests link a scripted world in tests/unit/ instead.
+// Every function here makes one Win32 call (or a fixed pair, such as a look-up
+// and its call), hands through what the caller passes, returns what the call
+// returned and decides nothing. Flags, access masks, time-outs and structure
+// presets are the caller's choice; where a structure is built here, the
+// declaration says exactly how. setup.exe links src/platform/win32.cpp; the
+// host tests link a scripted world in tests/unit/ instead.
 //
 // No <windows.h> here: the logic that includes this file must compile on any
-// host. The numeric constants below have the values Win32 gives them.
+// host. The numeric constants below have the values Win32 gives them;
+// win32.cpp checks each against <windows.h> when setup.exe is built.
 #pragma once
 
 #include <stdint.h>
@@ -26,9 +28,12 @@ typedef void* OsKey;        // HKEY
 
 // Files
 #define OS_GENERIC_READ 0x80000000ul
+#define OS_FILE_APPEND_DATA 0x4ul
 #define OS_FILE_SHARE_READ 0x1ul
 #define OS_FILE_SHARE_WRITE 0x2ul
+#define OS_FILE_SHARE_DELETE 0x4ul
 #define OS_OPEN_EXISTING 3ul
+#define OS_OPEN_ALWAYS 4ul
 #define OS_FILE_ATTRIBUTE_READONLY 0x1ul
 #define OS_INVALID_FILE_ATTRIBUTES 0xFFFFFFFFul
 
@@ -36,31 +41,53 @@ typedef void* OsKey;        // HKEY
 #define OS_STARTF_USESHOWWINDOW 0x1ul
 #define OS_SW_SHOW 5
 #define OS_NORMAL_PRIORITY_CLASS 0x20ul
+#define OS_INFINITE 0xFFFFFFFFul
+
+// Message boxes
+#define OS_MB_OK 0x0ul
 
 // Display
 #define OS_ENUM_CURRENT_SETTINGS ((unsigned long)-1)
 
+// Window stations
+#define OS_WSF_VISIBLE 0x1ul
+
+// DLL search
+#define OS_LOAD_LIBRARY_SEARCH_SYSTEM32 0x800ul
+// What the look-up-and-call functions return when the system lacks the call.
+#define OS_CALL_MISSING (-1)
+
 // Longest entry name a directory search reports (MAX_PATH with its terminator).
 #define OS_FIND_NAME_CAPACITY 260
 
-// GetPrivateProfileStringA(section, key, defaultText, dest, capacity, file).
-// The returned count is not passed on: the logic uses only the text.
-void ReadProfileString(const char* section, const char* key, const char* defaultText,
-                       char* dest, unsigned long capacity, const char* file);
+// GetLocalTime: the fields of SYSTEMTIME the logic uses.
+struct OsLocalTime {
+    unsigned short year;
+    unsigned short month;
+    unsigned short day;
+    unsigned short hour;
+    unsigned short minute;
+    unsigned short second;
+    unsigned short milliseconds;
+};
 
-// MessageBoxA(no owner, text, caption, MB_OK). Returns once the box is closed.
-void ShowMessageBox(const char* text, const char* caption);
+// GetPrivateProfileStringA(section, key, defaultText, dest, capacity, file).
+unsigned long ReadProfileString(const char* section, const char* key, const char* defaultText,
+                                char* dest, unsigned long capacity, const char* file);
+
+// MessageBoxA(no owner, text, caption, style). Returns once the box is closed.
+int ShowMessageBox(const char* text, const char* caption, unsigned long style);
 
 // GetModuleFileNameA(no module, dest, capacity): the launcher's own file path.
 // Older systems leave a cut path unterminated; the caller terminates it.
-void GetOwnModulePath(char* dest, unsigned long capacity);
+unsigned long GetOwnModulePath(char* dest, unsigned long capacity);
 
-// SetCurrentDirectoryA(directory). The result is not passed on.
-void SetCurrentDir(const char* directory);
+// SetCurrentDirectoryA(directory).
+int SetCurrentDir(const char* directory);
 
 // GetCurrentDirectoryA(capacity, dest). When the directory needs more than
 // capacity bytes, nothing is written.
-void GetCurrentDir(unsigned long capacity, char* dest);
+unsigned long GetCurrentDir(unsigned long capacity, char* dest);
 
 // GetSystemDefaultLangID().
 unsigned short GetSystemLanguageId(void);
@@ -71,36 +98,69 @@ const char* GetProcessCommandLine(void);
 // IsDBCSLeadByte(byte): non-zero for a lead byte of the ANSI code page.
 int IsLeadByte(unsigned char byte);
 
+// GetLastError(): the error of the last failed call of this thread.
+unsigned long LastOsError(void);
+
 // CreateProcessA(no application name, commandLine, no security attributes,
 // inheritHandles, creationFlags, no environment block, workingDirectory, si,
 // pi) with a STARTUPINFOA whose every field is zero except cb (its size),
 // dwFlags = startupFlags and wShowWindow = showWindow. On success fills
-// *process and *thread and returns non-zero; otherwise returns 0.
-// commandLine must be writable: CreateProcessA may change it in place.
+// *process, *thread and *processId from pi; returns what CreateProcessA
+// returned. commandLine must be writable: CreateProcessA may change it.
 int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creationFlags,
                      const char* workingDirectory, unsigned long startupFlags,
-                     unsigned short showWindow, OsHandle* process, OsHandle* thread);
+                     unsigned short showWindow, OsHandle* process, OsHandle* thread,
+                     unsigned long* processId);
 
-// WaitForSingleObject(handle, INFINITE). The result is not passed on.
-void WaitForProcessEnd(OsHandle process);
+// WaitForSingleObject(handle, milliseconds).
+unsigned long WaitForObject(OsHandle handle, unsigned long milliseconds);
 
-// CloseHandle(handle). The result is not passed on.
-void CloseOsHandle(OsHandle handle);
+// GetExitCodeProcess(process, exitCode).
+int GetProcessExitCode(OsHandle process, unsigned long* exitCode);
+
+// CloseHandle(handle).
+int CloseOsHandle(OsHandle handle);
 
 // CreateFileA(name, desiredAccess, shareMode, no security attributes,
 // creationDisposition, no flags, no template). OS_INVALID_HANDLE on failure.
 OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess,
                         unsigned long shareMode, unsigned long creationDisposition);
 
+// WriteFile(file, bytes, count, written, no overlapped).
+int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count,
+                   unsigned long* written);
+
 // GetFileAttributesA(name). OS_INVALID_FILE_ATTRIBUTES when unreadable.
 unsigned long GetFileAttributesOf(const char* name);
+
+// ExpandEnvironmentStringsA(text, dest, capacity): the count of bytes the
+// expanded text needs with its terminator, 0 on failure.
+unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity);
+
+// GetLocalTime().
+void GetLocalDateTime(OsLocalTime* now);
+
+// GetCurrentProcessId().
+unsigned long GetOwnProcessId(void);
 
 // EnumDisplaySettingsA(no device name, modeNumber, dm) where dm is a DEVMODEA
 // with dmSize = recordSize, dmDriverExtra = driverExtra, dmBitsPerPel =
 // *bitsPerPel and every other field zero. Afterwards *bitsPerPel holds
 // dm.dmBitsPerPel as it then stands, whatever the call returned.
-void EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
-                           unsigned short driverExtra, unsigned long* bitsPerPel);
+int EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
+                          unsigned short driverExtra, unsigned long* bitsPerPel);
+
+// GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, ...): on
+// success *flags is USEROBJECTFLAGS.dwFlags. Returns what the query returned.
+int QueryWindowStationFlags(unsigned long* flags);
+
+// SetDefaultDllDirectories(directoryFlags), looked up in kernel32 at run time
+// (Windows before 8 without KB2533623 lacks it). OS_CALL_MISSING when absent,
+// else what the call returned.
+int CallSetDefaultDllDirectories(unsigned long directoryFlags);
+
+// SetDllDirectoryA(directory), looked up the same way.
+int CallSetDllDirectory(const char* directory);
 
 // RegOpenKeyExA(parent, subKey, options 0, access, result). Returns the status;
 // *result is written only on success.
@@ -111,20 +171,20 @@ long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsK
 long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
                         unsigned char* data, unsigned long* size);
 
-// RegCloseKey(key). The result is not passed on.
-void CloseRegistryKey(OsKey key);
+// RegCloseKey(key).
+long CloseRegistryKey(OsKey key);
 
 // FindFirstFileA(pattern, fd); on success copies fd.cFileName (at most
 // OS_FIND_NAME_CAPACITY bytes, terminated) into name. OS_INVALID_HANDLE when
 // nothing matches.
 OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY]);
 
-// FindNextFileA(search, fd); on success copies fd.cFileName into name and
-// returns non-zero; zero at the end of the search.
+// FindNextFileA(search, fd); on success copies fd.cFileName into name.
+// Returns what FindNextFileA returned: zero at the end of the search.
 int FindNextEntry(OsHandle search, char name[OS_FIND_NAME_CAPACITY]);
 
 // FindClose(search).
-void CloseFind(OsHandle search);
+int CloseFind(OsHandle search);
 
-// DeleteFileA(path). The result is not passed on.
-void DeleteFileAt(const char* path);
+// DeleteFileA(path).
+int DeleteFileAt(const char* path);

@@ -1,34 +1,64 @@
 // The Win32 side of the seam. Each function is one call (or a fixed pair)
-// with the caller's arguments passed through; nothing is decided here.
+// with the caller's arguments passed through and the call's result passed
+// back; nothing is decided here.
 #include "platform/platform.h"
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-void ReadProfileString(const char* section, const char* key, const char* defaultText,
-                       char* dest, unsigned long capacity, const char* file)
+// The logic spells Windows' numbers without <windows.h>; each must be Windows' own.
+// The four handle values (OS_NO_HANDLE, OS_INVALID_HANDLE, OS_NO_KEY,
+// OS_HKEY_LOCAL_MACHINE) are pointers, which C++ cannot compare at compile
+// time; the seam contract tests compare them under Wine.
+static_assert(OS_ERROR_SUCCESS == ERROR_SUCCESS, "OS_ERROR_SUCCESS");
+static_assert(OS_KEY_READ == KEY_READ, "OS_KEY_READ");
+static_assert(OS_GENERIC_READ == GENERIC_READ, "OS_GENERIC_READ");
+static_assert(OS_FILE_APPEND_DATA == FILE_APPEND_DATA, "OS_FILE_APPEND_DATA");
+static_assert(OS_FILE_SHARE_READ == FILE_SHARE_READ, "OS_FILE_SHARE_READ");
+static_assert(OS_FILE_SHARE_WRITE == FILE_SHARE_WRITE, "OS_FILE_SHARE_WRITE");
+static_assert(OS_FILE_SHARE_DELETE == FILE_SHARE_DELETE, "OS_FILE_SHARE_DELETE");
+static_assert(OS_OPEN_EXISTING == OPEN_EXISTING, "OS_OPEN_EXISTING");
+static_assert(OS_OPEN_ALWAYS == OPEN_ALWAYS, "OS_OPEN_ALWAYS");
+static_assert(OS_FILE_ATTRIBUTE_READONLY == FILE_ATTRIBUTE_READONLY, "OS_FILE_ATTRIBUTE_READONLY");
+static_assert(OS_INVALID_FILE_ATTRIBUTES == INVALID_FILE_ATTRIBUTES, "OS_INVALID_FILE_ATTRIBUTES");
+static_assert(OS_STARTF_USESHOWWINDOW == STARTF_USESHOWWINDOW, "OS_STARTF_USESHOWWINDOW");
+static_assert(OS_SW_SHOW == SW_SHOW, "OS_SW_SHOW");
+static_assert(OS_NORMAL_PRIORITY_CLASS == NORMAL_PRIORITY_CLASS, "OS_NORMAL_PRIORITY_CLASS");
+static_assert(OS_INFINITE == INFINITE, "OS_INFINITE");
+static_assert(OS_MB_OK == MB_OK, "OS_MB_OK");
+static_assert(OS_ENUM_CURRENT_SETTINGS == ENUM_CURRENT_SETTINGS, "OS_ENUM_CURRENT_SETTINGS");
+static_assert(OS_WSF_VISIBLE == WSF_VISIBLE, "OS_WSF_VISIBLE");
+static_assert(OS_LOAD_LIBRARY_SEARCH_SYSTEM32 == LOAD_LIBRARY_SEARCH_SYSTEM32,
+              "OS_LOAD_LIBRARY_SEARCH_SYSTEM32");
+static_assert(OS_CALL_MISSING != FALSE && OS_CALL_MISSING != TRUE, "OS_CALL_MISSING");
+static_assert(OS_FIND_NAME_CAPACITY == MAX_PATH, "OS_FIND_NAME_CAPACITY");
+static_assert(sizeof(((WIN32_FIND_DATAA*)0)->cFileName) == OS_FIND_NAME_CAPACITY,
+              "OS_FIND_NAME_CAPACITY");
+
+unsigned long ReadProfileString(const char* section, const char* key, const char* defaultText,
+                                char* dest, unsigned long capacity, const char* file)
 {
-    GetPrivateProfileStringA(section, key, defaultText, dest, capacity, file);
+    return GetPrivateProfileStringA(section, key, defaultText, dest, capacity, file);
 }
 
-void ShowMessageBox(const char* text, const char* caption)
+int ShowMessageBox(const char* text, const char* caption, unsigned long style)
 {
-    MessageBoxA(NULL, text, caption, MB_OK);
+    return MessageBoxA(NULL, text, caption, style);
 }
 
-void GetOwnModulePath(char* dest, unsigned long capacity)
+unsigned long GetOwnModulePath(char* dest, unsigned long capacity)
 {
-    GetModuleFileNameA(NULL, dest, capacity);
+    return GetModuleFileNameA(NULL, dest, capacity);
 }
 
-void SetCurrentDir(const char* directory)
+int SetCurrentDir(const char* directory)
 {
-    SetCurrentDirectoryA(directory);
+    return SetCurrentDirectoryA(directory);
 }
 
-void GetCurrentDir(unsigned long capacity, char* dest)
+unsigned long GetCurrentDir(unsigned long capacity, char* dest)
 {
-    GetCurrentDirectoryA(capacity, dest);
+    return GetCurrentDirectoryA(capacity, dest);
 }
 
 unsigned short GetSystemLanguageId(void)
@@ -46,9 +76,15 @@ int IsLeadByte(unsigned char byte)
     return IsDBCSLeadByte(byte);
 }
 
+unsigned long LastOsError(void)
+{
+    return GetLastError();
+}
+
 int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creationFlags,
                      const char* workingDirectory, unsigned long startupFlags,
-                     unsigned short showWindow, OsHandle* process, OsHandle* thread)
+                     unsigned short showWindow, OsHandle* process, OsHandle* thread,
+                     unsigned long* processId)
 {
     STARTUPINFOA startup;
     PROCESS_INFORMATION started;
@@ -57,22 +93,32 @@ int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creati
     startup.cb = sizeof startup;
     startup.dwFlags = startupFlags;
     startup.wShowWindow = showWindow;
-    if (!CreateProcessA(NULL, commandLine, NULL, NULL, inheritHandles, creationFlags, NULL,
-                        workingDirectory, &startup, &started))
-        return 0;
-    *process = started.hProcess;
-    *thread = started.hThread;
-    return 1;
+    const BOOL created = CreateProcessA(NULL, commandLine, NULL, NULL, inheritHandles,
+                                        creationFlags, NULL, workingDirectory, &startup, &started);
+    if (created) {
+        *process = started.hProcess;
+        *thread = started.hThread;
+        *processId = started.dwProcessId;
+    }
+    return created;
 }
 
-void WaitForProcessEnd(OsHandle process)
+unsigned long WaitForObject(OsHandle handle, unsigned long milliseconds)
 {
-    WaitForSingleObject(process, INFINITE);
+    return WaitForSingleObject(handle, milliseconds);
 }
 
-void CloseOsHandle(OsHandle handle)
+int GetProcessExitCode(OsHandle process, unsigned long* exitCode)
 {
-    CloseHandle(handle);
+    DWORD code = 0;
+    const BOOL got = GetExitCodeProcess(process, &code);
+    *exitCode = code;
+    return got;
+}
+
+int CloseOsHandle(OsHandle handle)
+{
+    return CloseHandle(handle);
 }
 
 OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
@@ -81,21 +127,91 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
     return CreateFileA(name, desiredAccess, shareMode, NULL, creationDisposition, 0, NULL);
 }
 
+int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count, unsigned long* written)
+{
+    DWORD done = 0;
+    const BOOL wrote = WriteFile(file, bytes, count, &done, NULL);
+    *written = done;
+    return wrote;
+}
+
 unsigned long GetFileAttributesOf(const char* name)
 {
     return GetFileAttributesA(name);
 }
 
-void EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
-                           unsigned short driverExtra, unsigned long* bitsPerPel)
+unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity)
+{
+    return ExpandEnvironmentStringsA(text, dest, capacity);
+}
+
+void GetLocalDateTime(OsLocalTime* now)
+{
+    SYSTEMTIME local;
+    GetLocalTime(&local);
+    now->year = local.wYear;
+    now->month = local.wMonth;
+    now->day = local.wDay;
+    now->hour = local.wHour;
+    now->minute = local.wMinute;
+    now->second = local.wSecond;
+    now->milliseconds = local.wMilliseconds;
+}
+
+unsigned long GetOwnProcessId(void)
+{
+    return GetCurrentProcessId();
+}
+
+int EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
+                          unsigned short driverExtra, unsigned long* bitsPerPel)
 {
     DEVMODEA mode;
     ZeroMemory(&mode, sizeof mode);
     mode.dmSize = recordSize;
     mode.dmDriverExtra = driverExtra;
     mode.dmBitsPerPel = *bitsPerPel;
-    EnumDisplaySettingsA(NULL, modeNumber, &mode);
+    const BOOL got = EnumDisplaySettingsA(NULL, modeNumber, &mode);
     *bitsPerPel = mode.dmBitsPerPel;
+    return got;
+}
+
+int QueryWindowStationFlags(unsigned long* flags)
+{
+    USEROBJECTFLAGS station;
+    ZeroMemory(&station, sizeof station);
+    DWORD needed = 0;
+    const BOOL got = GetUserObjectInformationA(GetProcessWindowStation(), UOI_FLAGS, &station,
+                                               sizeof station, &needed);
+    if (got)
+        *flags = station.dwFlags;
+    return got;
+}
+
+// Looked up rather than imported: setup.exe must still load where kernel32
+// lacks them.
+static FARPROC KernelFunction(const char* name)
+{
+    return GetProcAddress(GetModuleHandleA("kernel32.dll"), name);
+}
+
+int CallSetDefaultDllDirectories(unsigned long directoryFlags)
+{
+    typedef BOOL(WINAPI * SetDefaultDllDirectoriesCall)(DWORD);
+    SetDefaultDllDirectoriesCall call =
+        (SetDefaultDllDirectoriesCall)(void*)KernelFunction("SetDefaultDllDirectories");
+    if (call == NULL)
+        return OS_CALL_MISSING;
+    return call(directoryFlags);
+}
+
+int CallSetDllDirectory(const char* directory)
+{
+    typedef BOOL(WINAPI * SetDllDirectoryCall)(LPCSTR);
+    SetDllDirectoryCall call = (SetDllDirectoryCall)(void*)KernelFunction("SetDllDirectoryA");
+    if (call == NULL)
+        return OS_CALL_MISSING;
+    return call(directory);
 }
 
 long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result)
@@ -109,9 +225,9 @@ long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
     return RegQueryValueExA((HKEY)key, valueName, NULL, type, data, size);
 }
 
-void CloseRegistryKey(OsKey key)
+long CloseRegistryKey(OsKey key)
 {
-    RegCloseKey((HKEY)key);
+    return RegCloseKey((HKEY)key);
 }
 
 static void CopyFoundName(const WIN32_FIND_DATAA& found, char name[OS_FIND_NAME_CAPACITY])
@@ -131,18 +247,18 @@ OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY])
 int FindNextEntry(OsHandle search, char name[OS_FIND_NAME_CAPACITY])
 {
     WIN32_FIND_DATAA found;
-    if (!FindNextFileA(search, &found))
-        return 0;
-    CopyFoundName(found, name);
-    return 1;
+    const BOOL next = FindNextFileA(search, &found);
+    if (next)
+        CopyFoundName(found, name);
+    return next;
 }
 
-void CloseFind(OsHandle search)
+int CloseFind(OsHandle search)
 {
-    FindClose(search);
+    return FindClose(search);
 }
 
-void DeleteFileAt(const char* path)
+int DeleteFileAt(const char* path)
 {
-    DeleteFileA(path);
+    return DeleteFileA(path);
 }

@@ -1,7 +1,7 @@
 // The key catalogue of the setup profile and the one way it is read.
 #include "profile/profile.h"
 
-#include "launcher/text_format.h"
+#include "core/text_format.h"
 #include "platform/platform.h"
 
 char ProfilePath[TEXT_CAPACITY];
@@ -34,6 +34,7 @@ const ProfileKey KEY_PROGRAM_NOT_EXIST = {
     SECTION_LANGUAGE, "PROGRAM_NOT_EXIST", "Installation program does not exist."};
 
 const ProfileKey KEY_PROGRAM_TO_LAUNCH = {SECTION_GENERAL, "PROGRAM_TO_LAUNCH", "install.cmd"};
+const ProfileKey KEY_LOG_FILE = {SECTION_GENERAL, "LOG_FILE", ""};
 const ProfileKey KEY_SOFTWARE = {SECTION_GENERAL, "SOFTWARE_KEY", "SOFTWARE"};
 const ProfileKey KEY_NOVELL = {SECTION_GENERAL, "NOVELL_KEY", "Novell"};
 const ProfileKey KEY_NETWAREWORKSTATION = {
@@ -65,10 +66,15 @@ void ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity)
                       ProfilePath);
 }
 
+void FormatPostInstallKey(int number, char* dest, unsigned long capacity)
+{
+    FormatText(dest, capacity, POST_INSTALL_KEY_LAYOUT, number);
+}
+
 void ReadPostInstallCommand(int number, char* dest, unsigned long capacity)
 {
     char keyName[TEXT_CAPACITY];
-    FormatText(keyName, sizeof keyName, POST_INSTALL_KEY_LAYOUT, number);
+    FormatPostInstallKey(number, keyName, sizeof keyName);
     const ProfileKey key = {SECTION_POST_INSTALL, keyName, ""};
     ReadProfileValue(key, dest, capacity);
 }

@@ -1,12 +1,7 @@
 // The setup profile "nissetup.ini": its key catalogue and the one read helper.
 #pragma once
 
-// Every text value the launcher holds: 511 characters and a terminator.
-#define TEXT_CAPACITY 512
-
-// What is executed is read and passed whole: the Win32 command-line limit of
-// 32,767 characters including the terminator.
-#define COMMAND_CAPACITY 32768
+#include "core/capacities.h"
 
 enum ProfileSection {
     SECTION_LANGUAGE,      // named by LanguageSection
@@ -31,8 +26,10 @@ extern const ProfileKey KEY_NOVELL_VERSION_INVALID;
 extern const ProfileKey KEY_PROGRAM_RECURSIVE;
 extern const ProfileKey KEY_PROGRAM_NOT_EXIST;
 
-// "GENERAL": the installer and the registry names of the network client.
+// "GENERAL": the installer, the run log and the registry names of the
+// network client.
 extern const ProfileKey KEY_PROGRAM_TO_LAUNCH;
+extern const ProfileKey KEY_LOG_FILE;
 extern const ProfileKey KEY_SOFTWARE;
 extern const ProfileKey KEY_NOVELL;
 extern const ProfileKey KEY_NETWAREWORKSTATION;
@@ -49,6 +46,9 @@ extern char LanguageSection[TEXT_CAPACITY];
 // cut to capacity - 1 characters, the empty text for a key present without a
 // value, the built-in default when the file, section or key is missing.
 void ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity);
+
+// The name of post-install key number: "Command<number>".
+void FormatPostInstallKey(int number, char* dest, unsigned long capacity);
 
 // Reads "Command<number>" of "PostInstall", empty when missing.
 void ReadPostInstallCommand(int number, char* dest, unsigned long capacity);

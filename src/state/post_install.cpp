@@ -2,8 +2,10 @@
 // one after the other, each to its end.
 #include "state/post_install.h"
 
-#include "launcher/launcher.h"
-#include "launcher/text_format.h"
+#include "core/exit_codes.h"
+#include "core/process_start.h"
+#include "core/run_log.h"
+#include "core/text_format.h"
 #include "profile/profile.h"
 #include "state/version_markers.h"
 
@@ -21,31 +23,40 @@ static int InstallerRecordedSuccess(void)
 {
     char statusPath[TEXT_CAPACITY];
     char statusValue[TEXT_CAPACITY];
-    if (!FormatText(statusPath, sizeof statusPath, STATUS_PATH_LAYOUT, CommonFilesDir))
+    if (!FormatText(statusPath, sizeof statusPath, STATUS_PATH_LAYOUT, CommonFilesDir)) {
+        LogLine("status file: its path would be too long: no success");
         return 0;
+    }
     ReadProfileString(STATUS_SECTION, STATUS_KEY, STATUS_NOT_RECORDED, statusValue,
                       sizeof statusValue, statusPath);
-    return statusValue[0] == STATUS_SUCCESS;
+    const int success = statusValue[0] == STATUS_SUCCESS;
+    LogLine("status file %s: %s=\"%s\", %s", statusPath, STATUS_KEY, statusValue,
+            success ? "success" : "no success");
+    return success;
 }
 
 int RunPostInstallCommands(void)
 {
     // Command lines are read whole: a cut one would run something else.
     char commandText[COMMAND_CAPACITY];
+    char keyName[TEXT_CAPACITY];
     ReadPostInstallCommand(1, commandText, sizeof commandText);
     if (!InstallerRecordedSuccess())
         return EXIT_STOPPED;
 
     // Each key is read only once the previous command has ended, so a
     // command may still change the profile for the ones after it.
-    for (int number = 1; commandText[0] != '\0';) {
+    int number = 1;
+    for (; commandText[0] != '\0'; ++number) {
+        FormatPostInstallKey(number, keyName, sizeof keyName);
+        LogLine("post-install %s: %s", keyName, commandText);
         OsHandle command = StartProcess(commandText, COMMAND_DIRECTORY);
-        if (command != OS_NO_HANDLE) {
-            WaitForProcessEnd(command);
-            CloseOsHandle(command);
-        }
-        ++number;
-        ReadPostInstallCommand(number, commandText, sizeof commandText);
+        LogStartOutcome(keyName, commandText, command);
+        if (command != OS_NO_HANDLE)
+            WaitForProcessEnd(keyName, command);
+        ReadPostInstallCommand(number + 1, commandText, sizeof commandText);
     }
+    FormatPostInstallKey(number, keyName, sizeof keyName);
+    LogLine("post-install chain done: %s is missing or empty", keyName);
     return EXIT_CHAIN_DONE;
 }

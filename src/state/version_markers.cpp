@@ -5,7 +5,8 @@
 
 #include <string.h>
 
-#include "launcher/text_format.h"
+#include "core/run_log.h"
+#include "core/text_format.h"
 #include "platform/platform.h"
 
 char CommonFilesDir[TEXT_CAPACITY];
@@ -22,9 +23,12 @@ static const char MARKER_EXTENSION[] = ".ver";
 static int ReadCommonFilesDir(void)
 {
     OsKey key = OS_NO_KEY;
-    if (OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, WINDOWS_VERSION_KEY, OS_KEY_READ, &key) !=
-        OS_ERROR_SUCCESS)
+    const long opened = OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, WINDOWS_VERSION_KEY, OS_KEY_READ, &key);
+    if (opened != OS_ERROR_SUCCESS) {
+        LogLine("common files directory unknown: HKLM\\%s not opened (Windows error %u); no "
+                "markers removed", WINDOWS_VERSION_KEY, (unsigned long)opened);
         return 0;
+    }
     unsigned long type = 0;
     unsigned long size = sizeof CommonFilesDir;
     const long status =
@@ -34,8 +38,15 @@ static int ReadCommonFilesDir(void)
     // zero byte inside the buffer is too long to be taken at all.
     if (status != OS_ERROR_SUCCESS || memchr(CommonFilesDir, '\0', sizeof CommonFilesDir) == nullptr) {
         CommonFilesDir[0] = '\0';
+        if (status == OS_ERROR_SUCCESS)
+            LogLine("common files directory unknown: value %s has no terminator in %u bytes; "
+                    "no markers removed", COMMON_FILES_VALUE, (unsigned long)sizeof CommonFilesDir);
+        else
+            LogLine("common files directory unknown: value %s not read (Windows error %u); no "
+                    "markers removed", COMMON_FILES_VALUE, (unsigned long)status);
         return 0;
     }
+    LogLine("common files directory: %s", CommonFilesDir);
     return 1;
 }
 
@@ -51,8 +62,14 @@ static void RemoveMarkerOf(const char* markerDirectory, const char* entryName)
         return;
     // The entry name holds at most 259 characters, so ".ver" always fits.
     memcpy(firstDot, MARKER_EXTENSION, sizeof MARKER_EXTENSION);
-    if (FormatText(markerPath, sizeof markerPath, "%s\\%s", markerDirectory, markerName))
-        DeleteFileAt(markerPath);
+    if (!FormatText(markerPath, sizeof markerPath, "%s\\%s", markerDirectory, markerName)) {
+        LogLine("package %s: marker path too long, passed over", entryName);
+        return;
+    }
+    if (DeleteFileAt(markerPath))
+        LogLine("marker deleted: %s", markerPath);
+    else
+        LogLine("marker not deleted: %s (Windows error %u)", markerPath, LastOsError());
 }
 
 void RemoveVersionMarkers(void)
@@ -62,13 +79,17 @@ void RemoveVersionMarkers(void)
         return;
 
     char markerDirectory[TEXT_CAPACITY];
-    if (!FormatText(markerDirectory, sizeof markerDirectory, MARKER_DIRECTORY_LAYOUT, CommonFilesDir))
+    if (!FormatText(markerDirectory, sizeof markerDirectory, MARKER_DIRECTORY_LAYOUT, CommonFilesDir)) {
+        LogLine("marker directory too long: no markers removed");
         return;
+    }
 
     char entryName[OS_FIND_NAME_CAPACITY];
     OsHandle search = FindFirstEntry(PACKAGE_PATTERN, entryName);
-    if (search == OS_INVALID_HANDLE)
+    if (search == OS_INVALID_HANDLE) {
+        LogLine("packages: none found as %s (Windows error %u)", PACKAGE_PATTERN, LastOsError());
         return;
+    }
     do {
         entryName[sizeof entryName - 1] = '\0';
         RemoveMarkerOf(markerDirectory, entryName);

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/process_start.h"
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
+#include "profile/message_report.h"
 #include "launcher_fixture.h"
 #include "profile/profile.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "launcher/launcher.h"
-#include "launcher/messages.h"
+#include "profile/message_report.h"
 #include "profile/profile.h"
 #include "state/version_markers.h"
 

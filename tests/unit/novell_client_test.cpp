@@ -254,7 +254,7 @@ TEST_F(LauncherTest, SixNamesAreReadBeforeTheRegistryIsTouched) {
     std::vector<std::string> defaults;
     int first = IndexOf(Call::ReadProfile, "GENERAL/SOFTWARE_KEY");
     for (const ProfileRead& r : world().profileReads) {
-        if (r.section == "GENERAL" && r.key != "PROGRAM_TO_LAUNCH") {
+        if (r.section == "GENERAL" && r.key != "PROGRAM_TO_LAUNCH" && r.key != "LOG_FILE") {
             reads.push_back(r.key);
             defaults.push_back(r.defaultText);
             EXPECT_EQ(r.capacity, 512u);

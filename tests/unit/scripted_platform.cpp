@@ -1,6 +1,7 @@
 // The scripted world behind platform/platform.h for the host tests.
 #include "scripted_platform.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace scripted {
@@ -229,12 +230,12 @@ std::vector<std::string> OpenKeyPaths() {
 
 using namespace scripted;
 
-void ReadProfileString(const char* section, const char* key, const char* defaultText,
-                       char* dest, unsigned long capacity, const char* file) {
+unsigned long ReadProfileString(const char* section, const char* key, const char* defaultText,
+                                char* dest, unsigned long capacity, const char* file) {
     World& w = TheWorld();
     if (!section || !key || !defaultText || !dest || !file) {
         Fault("ReadProfileString with a null argument");
-        return;
+        return 0;
     }
     w.profileReads.push_back(ProfileRead{file, section, key, defaultText, capacity});
     Log(Call::ReadProfile, std::string(section) + "/" + key);
@@ -247,47 +248,52 @@ void ReadProfileString(const char* section, const char* key, const char* default
             if (k != s->second.end()) value = k->second;
         }
     }
-    if (capacity == 0) return;
+    if (capacity == 0) return 0;
     size_t n = value.size();
     if (n > capacity - 1) n = capacity - 1;
     std::memcpy(dest, value.data(), n);
     dest[n] = '\0';
+    return static_cast<unsigned long>(n);
 }
 
-void ShowMessageBox(const char* text, const char* caption) {
+int ShowMessageBox(const char* text, const char* caption, unsigned long style) {
     if (!text || !caption) {
         Fault("ShowMessageBox with a null argument");
-        return;
+        return 0;
     }
-    TheWorld().boxes.push_back(Box{caption, text});
+    TheWorld().boxes.push_back(Box{caption, text, style});
     Log(Call::MessageBox, text);
+    return 1;  // IDOK
 }
 
-void GetOwnModulePath(char* dest, unsigned long capacity) {
+unsigned long GetOwnModulePath(char* dest, unsigned long capacity) {
     World& w = TheWorld();
     Log(Call::GetModulePath, "");
     const std::string& path = w.modulePath;
     if (path.size() < capacity) {
         std::memcpy(dest, path.c_str(), path.size() + 1);
-    } else {
-        // As older systems do: the cut path is left without a terminator.
-        std::memcpy(dest, path.data(), capacity);
+        return static_cast<unsigned long>(path.size());
     }
+    // As older systems do: the cut path is left without a terminator.
+    std::memcpy(dest, path.data(), capacity);
+    return capacity;
 }
 
-void SetCurrentDir(const char* directory) {
+int SetCurrentDir(const char* directory) {
     World& w = TheWorld();
     w.setDirs.push_back(directory);
     Log(Call::SetCurrentDir, directory);
     auto it = w.directoryAfterSet.find(directory);
     w.currentDir = it != w.directoryAfterSet.end() ? it->second : std::string(directory);
+    return 1;
 }
 
-void GetCurrentDir(unsigned long capacity, char* dest) {
+unsigned long GetCurrentDir(unsigned long capacity, char* dest) {
     World& w = TheWorld();
     Log(Call::GetCurrentDir, "");
-    if (w.currentDir.size() + 1 > capacity) return;
+    if (w.currentDir.size() + 1 > capacity) return static_cast<unsigned long>(w.currentDir.size() + 1);
     std::memcpy(dest, w.currentDir.c_str(), w.currentDir.size() + 1);
+    return static_cast<unsigned long>(w.currentDir.size());
 }
 
 unsigned short GetSystemLanguageId(void) {
@@ -304,11 +310,16 @@ int IsLeadByte(unsigned char byte) {
     return TheWorld().leadBytes.count(byte) ? 1 : 0;
 }
 
+unsigned long LastOsError(void) {
+    return TheWorld().lastError;
+}
+
 int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creationFlags,
                      const char* workingDirectory, unsigned long startupFlags,
-                     unsigned short showWindow, OsHandle* process, OsHandle* thread) {
+                     unsigned short showWindow, OsHandle* process, OsHandle* thread,
+                     unsigned long* processId) {
     World& w = TheWorld();
-    if (!commandLine || !process || !thread) {
+    if (!commandLine || !process || !thread || !processId) {
         Fault("CreateProcessFor with a null argument");
         return 0;
     }
@@ -328,23 +339,43 @@ int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creati
         start.thread = NewHandle("thread", line);
         *process = start.process;
         *thread = start.thread;
+        *processId = 5000 + static_cast<unsigned long>(w.processes.size());
+    } else {
+        w.lastError = kErrorFileNotFound;
     }
     w.processes.push_back(start);
     return start.started ? 1 : 0;
 }
 
-void WaitForProcessEnd(OsHandle process) {
+unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
     World& w = TheWorld();
     w.waits.push_back(process);
-    World::HandleInfo* info = OpenHandle(process, "process", "WaitForProcessEnd");
+    w.waitTimeouts.push_back(milliseconds);
+    World::HandleInfo* info = OpenHandle(process, "process", "WaitForObject");
     Log(Call::WaitProcess, info ? info->label : std::string("<bad handle>"));
-    if (!info) return;
+    if (!info) return 0xFFFFFFFFul;  // WAIT_FAILED
+    info->ended = true;
     std::string label = info->label;
     auto hook = w.onProcessEnd.find(label);
     if (hook != w.onProcessEnd.end()) hook->second(w);
+    return 0;  // WAIT_OBJECT_0
 }
 
-void CloseOsHandle(OsHandle handle) {
+int GetProcessExitCode(OsHandle process, unsigned long* exitCode) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(process, "process", "GetProcessExitCode");
+    Log(Call::GetExitCode, info ? info->label : std::string("<bad handle>"));
+    if (!info || !exitCode) return 0;
+    if (!info->ended) {
+        *exitCode = 259;  // STILL_ACTIVE
+        return 1;
+    }
+    auto code = w.exitCodes.find(info->label);
+    *exitCode = code != w.exitCodes.end() ? code->second : 0;
+    return 1;
+}
+
+int CloseOsHandle(OsHandle handle) {
     World& w = TheWorld();
     w.closedHandles.push_back(handle);
     World::HandleInfo* info = OpenHandle(handle, "", "CloseOsHandle");
@@ -353,18 +384,122 @@ void CloseOsHandle(OsHandle handle) {
         info = nullptr;
     }
     Log(Call::CloseHandle, info ? info->kind + ":" + info->label : std::string("<bad handle>"));
-    if (info) info->open = false;
+    if (!info) return 0;
+    info->open = false;
+    return 1;
 }
 
 OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
                         unsigned long creationDisposition) {
     World& w = TheWorld();
     Log(Call::OpenFile, name);
-    auto it = w.files.find(Upper(name));
+    const std::string path = Upper(name);
+    if (creationDisposition == OS_OPEN_ALWAYS) {
+        // A file the launcher writes: created when missing, never its folder.
+        auto existing = w.writtenFiles.find(path);
+        const size_t slash = path.find_last_of('\\');
+        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+        bool opened = existing != w.writtenFiles.end() ? existing->second.canOpen
+                                                       : w.writableFolders.count(folder) > 0;
+        w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened});
+        if (!opened) {
+            w.lastError = existing != w.writtenFiles.end() ? kErrorAccessDenied : kErrorPathNotFound;
+            return OS_INVALID_HANDLE;
+        }
+        w.writtenFiles[path];
+        return NewHandle("file", path);
+    }
+    auto it = w.files.find(path);
     bool opened = it != w.files.end() && it->second.canOpen;
     w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened});
-    if (!opened) return OS_INVALID_HANDLE;
+    if (!opened) {
+        w.lastError = it == w.files.end() ? kErrorFileNotFound : kErrorAccessDenied;
+        return OS_INVALID_HANDLE;
+    }
     return NewHandle("file", name);
+}
+
+int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count, unsigned long* written) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(file, "file", "WriteFileBytes");
+    Log(Call::WriteFile, info ? info->label : std::string("<bad handle>"));
+    if (!written) Fault("WriteFileBytes without a place for the count");
+    if (!info || !written) return 0;
+    auto target = w.writtenFiles.find(info->label);
+    if (target == w.writtenFiles.end()) {
+        Fault("WriteFileBytes on a file not opened for writing (" + info->label + ")");
+        return 0;
+    }
+    if (target->second.writesFail) {
+        *written = 0;
+        w.lastError = 112;  // ERROR_DISK_FULL
+        return 0;
+    }
+    target->second.bytes.append(bytes, count);
+    *written = count;
+    return 1;
+}
+
+unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity) {
+    World& w = TheWorld();
+    Log(Call::ExpandEnvironment, text);
+    // %NAME% of a defined variable becomes its value; anything else stays.
+    std::string out;
+    const std::string in = text;
+    for (size_t at = 0; at < in.size();) {
+        size_t close = in[at] == '%' ? in.find('%', at + 1) : std::string::npos;
+        if (close != std::string::npos) {
+            auto value = w.environment.find(Upper(in.substr(at + 1, close - at - 1)));
+            if (value != w.environment.end()) {
+                out += value->second;
+                at = close + 1;
+                continue;
+            }
+        }
+        out += in[at];
+        ++at;
+    }
+    const unsigned long needed = static_cast<unsigned long>(out.size() + 1);
+    if (needed <= capacity) std::memcpy(dest, out.c_str(), needed);
+    return needed;
+}
+
+void GetLocalDateTime(OsLocalTime* now) {
+    *now = TheWorld().localTime;
+}
+
+unsigned long GetOwnProcessId(void) {
+    return TheWorld().processId;
+}
+
+int QueryWindowStationFlags(unsigned long* flags) {
+    World& w = TheWorld();
+    Log(Call::QueryStation, "");
+    if (w.station == Station::QueryFails) {
+        w.lastError = kErrorInvalidHandle;
+        return 0;
+    }
+    *flags = w.station == Station::Visible ? OS_WSF_VISIBLE : 0;
+    return 1;
+}
+
+int CallSetDefaultDllDirectories(unsigned long directoryFlags) {
+    World& w = TheWorld();
+    char call[64];
+    std::snprintf(call, sizeof call, "SetDefaultDllDirectories(0x%lX)", directoryFlags);
+    Log(Call::DllSearch, call);
+    if (!w.hasSetDefaultDllDirectories) return OS_CALL_MISSING;
+    w.dllSearchCalls.push_back(call);
+    return 1;
+}
+
+int CallSetDllDirectory(const char* directory) {
+    World& w = TheWorld();
+    const std::string call = std::string("SetDllDirectoryA(\"") + directory + "\")";
+    Log(Call::DllSearch, call);
+    if (!w.hasSetDllDirectory) return OS_CALL_MISSING;
+    w.dllSearchCalls.push_back(call);
+    return 1;
 }
 
 unsigned long GetFileAttributesOf(const char* name) {
@@ -372,20 +507,27 @@ unsigned long GetFileAttributesOf(const char* name) {
     w.attributeQueries.push_back(name);
     Log(Call::GetAttributes, name);
     auto it = w.files.find(Upper(name));
-    if (it == w.files.end()) return OS_INVALID_FILE_ATTRIBUTES;
-    return it->second.attributes;
+    if (it != w.files.end()) return it->second.attributes;
+    // An INI file of the world is a plain file too.
+    for (const auto& ini : w.ini) {
+        if (Upper(ini.first) == Upper(name)) return 0x20ul;  // FILE_ATTRIBUTE_ARCHIVE
+    }
+    w.lastError = kErrorFileNotFound;
+    return OS_INVALID_FILE_ATTRIBUTES;
 }
 
-void EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
-                           unsigned short driverExtra, unsigned long* bitsPerPel) {
+int EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
+                          unsigned short driverExtra, unsigned long* bitsPerPel) {
     World& w = TheWorld();
     if (!bitsPerPel) {
         Fault("EnumDisplayBitsPerPel without a place for the depth");
-        return;
+        return 0;
     }
     w.displayQueries.push_back(DisplayQuery{modeNumber, recordSize, driverExtra, *bitsPerPel});
     Log(Call::EnumDisplay, "");
-    if (w.displayBits) *bitsPerPel = *w.displayBits;
+    if (!w.displayBits) return 0;
+    *bitsPerPel = *w.displayBits;
+    return 1;
 }
 
 long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result) {
@@ -470,18 +612,20 @@ long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
     return status;
 }
 
-void CloseRegistryKey(OsKey key) {
+long CloseRegistryKey(OsKey key) {
     World& w = TheWorld();
     auto it = w.keys.find(key);
     if (it == w.keys.end()) {
         Fault("CloseRegistryKey on an unknown key");
         Log(Call::RegClose, "<unknown key>");
-        return;
+        return kErrorInvalidHandle;
     }
-    if (!it->second.open) Fault("CloseRegistryKey twice on " + it->second.path);
+    const bool wasOpen = it->second.open;
+    if (!wasOpen) Fault("CloseRegistryKey twice on " + it->second.path);
     it->second.open = false;
     w.registryCloses.push_back(it->second.path);
     Log(Call::RegClose, it->second.path);
+    return wasOpen ? OS_ERROR_SUCCESS : kErrorInvalidHandle;
 }
 
 OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY]) {
@@ -489,7 +633,10 @@ OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY]) {
     w.searches.push_back(pattern);
     Log(Call::FindFirst, pattern);
     auto it = w.listings.find(pattern);
-    if (it == w.listings.end() || it->second.empty()) return OS_INVALID_HANDLE;
+    if (it == w.listings.end() || it->second.empty()) {
+        w.lastError = it == w.listings.end() ? kErrorPathNotFound : kErrorFileNotFound;
+        return OS_INVALID_HANDLE;
+    }
     OsHandle search = NewHandle("search", pattern);
     CopyName(it->second.front(), name);
     w.handles[search].pending.assign(it->second.begin() + 1, it->second.end());
@@ -505,13 +652,23 @@ int FindNextEntry(OsHandle search, char name[OS_FIND_NAME_CAPACITY]) {
     return 1;
 }
 
-void CloseFind(OsHandle search) {
+int CloseFind(OsHandle search) {
     World::HandleInfo* info = OpenHandle(search, "search", "CloseFind");
     Log(Call::FindClose, info ? info->label : std::string("<bad handle>"));
-    if (info) info->open = false;
+    if (!info) return 0;
+    info->open = false;
+    return 1;
 }
 
-void DeleteFileAt(const char* path) {
-    TheWorld().deletes.push_back(path);
+int DeleteFileAt(const char* path) {
+    World& w = TheWorld();
+    w.deletes.push_back(path);
     Log(Call::DeleteFile, path);
+    auto file = w.files.find(Upper(path));
+    if (file == w.files.end()) {
+        w.lastError = kErrorFileNotFound;
+        return 0;
+    }
+    w.files.erase(file);
+    return 1;
 }

@@ -23,6 +23,7 @@ constexpr unsigned long kRegDword = 4;
 
 // Win32 status codes the scripted registry hands out.
 constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorPathNotFound = 3;
 constexpr long kErrorAccessDenied = 5;
 constexpr long kErrorInvalidHandle = 6;
 constexpr long kErrorMoreData = 234;
@@ -50,6 +51,18 @@ enum class Call {
     FindNext,
     FindClose,
     DeleteFile,
+    QueryStation,
+    ExpandEnvironment,
+    WriteFile,
+    GetExitCode,
+    DllSearch,
+};
+
+// What the window-station query answers.
+enum class Station {
+    Visible,      // WinSta0: somebody can answer a box
+    NotVisible,   // a service's station
+    QueryFails,
 };
 
 struct Event {
@@ -68,6 +81,7 @@ struct ProfileRead {
 struct Box {
     std::string caption;
     std::string text;
+    unsigned long style;
 };
 
 struct ProcessStart {
@@ -128,6 +142,13 @@ struct FileEntry {
     bool canOpen;
 };
 
+// A file the launcher writes: what it holds, and how it may be opened.
+struct WrittenFile {
+    std::string bytes;
+    bool canOpen = true;
+    bool writesFail = false;
+};
+
 // What a test arranges, and what the scripted calls record.
 struct World {
     // --- arranged ---
@@ -145,6 +166,19 @@ struct World {
     RegistryKey localMachine;
     std::optional<unsigned long> displayBits = 32ul;   // empty: the query writes nothing
     std::set<std::string> failingStarts;               // command lines whose start fails
+    std::map<std::string, unsigned long> exitCodes;    // command line -> exit code (else 0)
+    Station station = Station::Visible;
+    // Environment variables for ExpandEnvironment, names in upper case.
+    std::map<std::string, std::string> environment;
+    // Files opened for appending (the log), upper-case paths. A file whose
+    // folder is not in writableFolders (upper case, no trailing backslash)
+    // cannot be created.
+    std::map<std::string, WrittenFile> writtenFiles;
+    std::set<std::string> writableFolders;
+    OsLocalTime localTime = {2026, 12, 18, 9, 5, 7, 42};
+    unsigned long processId = 4242;
+    bool hasSetDefaultDllDirectories = true;
+    bool hasSetDllDirectory = true;
     // Runs when the process started with that command line is waited for: what the
     // program changed in the world before it ended.
     std::map<std::string, std::function<void(World&)>> onProcessEnd;
@@ -156,6 +190,9 @@ struct World {
     std::vector<std::string> setDirs;
     std::vector<ProcessStart> processes;
     std::vector<OsHandle> waits;
+    std::vector<unsigned long> waitTimeouts;
+    std::vector<std::string> dllSearchCalls;   // "SetDefaultDllDirectories(0x800)", ...
+    unsigned long lastError = 0;
     std::vector<OsHandle> closedHandles;
     std::vector<FileOpen> fileOpens;
     std::vector<std::string> attributeQueries;
@@ -173,6 +210,7 @@ struct World {
         std::string label;
         bool open;
         std::vector<std::string> pending;   // a search's entries still to report
+        bool ended = false;                 // a process that was waited for
     };
     std::map<OsHandle, HandleInfo> handles;
     struct KeyInfo {

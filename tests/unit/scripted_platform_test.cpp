@@ -95,12 +95,13 @@ TEST_F(ScriptedPlatformTest, HandlesAreDistinctAndDoubleClosesAreCaught) {
     char line[] = "tool.exe";
     OsHandle process = OS_NO_HANDLE;
     OsHandle thread = OS_NO_HANDLE;
-    ASSERT_NE(CreateProcessFor(line, 1, 0x20, ".", 1, 5, &process, &thread), 0);
+    unsigned long processId = 0;
+    ASSERT_NE(CreateProcessFor(line, 1, 0x20, ".", 1, 5, &process, &thread, &processId), 0);
     EXPECT_NE(process, OS_NO_HANDLE);
     EXPECT_NE(process, OS_INVALID_HANDLE);
     EXPECT_NE(process, thread);
     CloseOsHandle(thread);
-    WaitForProcessEnd(process);
+    WaitForObject(process, OS_INFINITE);
     CloseOsHandle(process);
     EXPECT_TRUE(TheWorld().faults.empty());
     CloseOsHandle(process);
@@ -112,7 +113,8 @@ TEST_F(ScriptedPlatformTest, FailingStartFillsNothing) {
     char line[] = "missing.exe";
     OsHandle process = OS_NO_HANDLE;
     OsHandle thread = OS_NO_HANDLE;
-    EXPECT_EQ(CreateProcessFor(line, 1, 0x20, ".", 1, 5, &process, &thread), 0);
+    unsigned long processId = 0;
+    EXPECT_EQ(CreateProcessFor(line, 1, 0x20, ".", 1, 5, &process, &thread, &processId), 0);
     EXPECT_EQ(process, OS_NO_HANDLE);
     EXPECT_EQ(thread, OS_NO_HANDLE);
     EXPECT_TRUE(OpenHandleLabels().empty());

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "launcher/text_format.h"
+#include "core/text_format.h"
 
 namespace {
 

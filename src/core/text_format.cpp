@@ -1,9 +1,7 @@
 // Bounded composition of message boxes, paths and command lines. wsprintfA
 // neither bounds its output nor takes more than 1,024 characters, and the C
 // runtime's printf family is far larger than the two directives needed here.
-#include "launcher/text_format.h"
-
-#include <stdarg.h>
+#include "core/text_format.h"
 
 namespace {
 
@@ -25,32 +23,45 @@ void PutText(char* dest, unsigned long capacity, unsigned long* used, int* whole
         PutByte(dest, capacity, used, whole, *text);
 }
 
+void PutUnsigned(char* dest, unsigned long capacity, unsigned long* used, int* whole,
+                 unsigned long value)
+{
+    char digits[24];
+    int count = 0;
+    do {
+        digits[count++] = (char)('0' + value % 10u);
+        value /= 10u;
+    } while (value != 0u);
+    while (count > 0)
+        PutByte(dest, capacity, used, whole, digits[--count]);
+}
+
 void PutDecimal(char* dest, unsigned long capacity, unsigned long* used, int* whole, int value)
 {
     // Through unsigned, so that INT_MIN has a magnitude too.
-    unsigned int magnitude = value < 0 ? 0u - (unsigned int)value : (unsigned int)value;
-    char digits[12];
-    int count = 0;
-    do {
-        digits[count++] = (char)('0' + magnitude % 10u);
-        magnitude /= 10u;
-    } while (magnitude != 0u);
     if (value < 0)
         PutByte(dest, capacity, used, whole, '-');
-    while (count > 0)
-        PutByte(dest, capacity, used, whole, digits[--count]);
+    PutUnsigned(dest, capacity, used, whole,
+                value < 0 ? 0u - (unsigned int)value : (unsigned int)value);
 }
 
 } // namespace
 
 int FormatText(char* dest, unsigned long capacity, const char* layout, ...)
 {
+    va_list arguments;
+    va_start(arguments, layout);
+    const int whole = FormatTextList(dest, capacity, layout, arguments);
+    va_end(arguments);
+    return whole;
+}
+
+int FormatTextList(char* dest, unsigned long capacity, const char* layout, va_list arguments)
+{
     if (capacity == 0)
         return 0;
     unsigned long used = 0;
     int whole = 1;
-    va_list arguments;
-    va_start(arguments, layout);
     for (const char* at = layout; *at != '\0'; ++at) {
         if (at[0] == '%' && at[1] == 's') {
             const char* text = va_arg(arguments, const char*);
@@ -59,6 +70,9 @@ int FormatText(char* dest, unsigned long capacity, const char* layout, ...)
         } else if (at[0] == '%' && at[1] == 'd') {
             PutDecimal(dest, capacity, &used, &whole, va_arg(arguments, int));
             ++at;
+        } else if (at[0] == '%' && at[1] == 'u') {
+            PutUnsigned(dest, capacity, &used, &whole, va_arg(arguments, unsigned long));
+            ++at;
         } else if (at[0] == '%' && at[1] == '%') {
             PutByte(dest, capacity, &used, &whole, '%');
             ++at;
@@ -66,7 +80,6 @@ int FormatText(char* dest, unsigned long capacity, const char* layout, ...)
             PutByte(dest, capacity, &used, &whole, *at);
         }
     }
-    va_end(arguments);
     dest[used] = '\0';
     return whole;
 }

@@ -1,0 +1,14 @@
+// Bounded text composition.
+#pragma once
+
+#include <stdarg.h>
+
+// Composes layout into dest, never writing more than capacity bytes, and
+// always terminates (capacity > 0). The layout is literal text with "%s" (a
+// text), "%d" (an int in decimal) and "%u" (an unsigned long in decimal);
+// "%%" stands for one percent sign. Returns 1 when the whole text fitted, 0
+// when it was cut.
+int FormatText(char* dest, unsigned long capacity, const char* layout, ...);
+
+// The same with the arguments of a variadic caller.
+int FormatTextList(char* dest, unsigned long capacity, const char* layout, va_list arguments);
