@@ -1,0 +1,372 @@
+// The run log on a real system: its lines and stamps, where LOG_FILE puts it,
+// that runs append to it, and that a log that cannot be written changes
+// nothing else about the run.
+#include <cstdio>
+#include <cstdlib>
+
+#include "harness.h"
+
+using e2e::Finished;
+using e2e::LanguageSection;
+using e2e::Record;
+
+namespace {
+
+const char kTitle[] = "Log Setup";
+const char kVersionWarning[] =
+    "Novell Client version 4.80 or higher is recommended to install this product.\n\n";
+
+// "YYYY-MM-DD HH:MM:SS.mmm", which sorts as the times do.
+std::string LocalStamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear, now.wMonth,
+                  now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    return text;
+}
+
+struct LogLine {
+    std::string stamp;
+    unsigned long processId = 0;
+    std::string text;
+};
+
+// Splits a log into its lines; a line that is not "stamp [pid] text" CR LF
+// fails the test.
+std::vector<LogLine> ParseLog(const std::string& bytes) {
+    std::vector<LogLine> lines;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "unterminated last line: " << bytes.substr(at);
+            break;
+        }
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 2;
+        LogLine parsed;
+        const bool shaped = line.size() > 26 && line[4] == '-' && line[7] == '-' &&
+                            line[10] == ' ' && line[13] == ':' && line[16] == ':' &&
+                            line[19] == '.' && line[23] == ' ' && line[24] == '[';
+        const size_t close = shaped ? line.find("] ", 25) : std::string::npos;
+        if (close == std::string::npos) {
+            ADD_FAILURE() << "not a log line: \"" << line << "\"";
+            continue;
+        }
+        parsed.stamp = line.substr(0, 23);
+        for (char c : parsed.stamp.substr(0, 4) + parsed.stamp.substr(5, 2) + parsed.stamp.substr(8, 2) +
+                          parsed.stamp.substr(11, 2) + parsed.stamp.substr(14, 2) +
+                          parsed.stamp.substr(17, 2) + parsed.stamp.substr(20, 3))
+            if (c < '0' || c > '9') ADD_FAILURE() << "not a time stamp: " << parsed.stamp;
+        parsed.processId = std::strtoul(line.substr(25, close - 25).c_str(), nullptr, 10);
+        parsed.text = line.substr(close + 2);
+        lines.push_back(parsed);
+    }
+    return lines;
+}
+
+std::vector<std::string> Texts(const std::vector<LogLine>& lines) {
+    std::vector<std::string> texts;
+    for (const LogLine& line : lines) texts.push_back(line.text);
+    return texts;
+}
+
+class RunLogTest : public e2e::LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ArrangeClient(4, 91);
+        AddStandIn("installer.exe");
+        AddStandIn("cmd1.exe");
+        AddStandIn("cmd2.exe");
+    }
+    void TearDown() override {
+        SetEnvironmentVariableA("E2E_LOG_DIR", nullptr);
+        LauncherTest::TearDown();
+    }
+
+    void WriteLogProfile(const std::string& logFile) {
+        WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe", "LOG_FILE=" + logFile,
+                      "[" + LanguageSection() + "]", std::string("MESSAGE_TITLE=") + kTitle,
+                      "[PostInstall]", "Command1=cmd1.exe /first", "Command2=cmd2.exe"});
+    }
+
+    // The stamps lie within the run, in order, each line with the launcher's
+    // process id.
+    void ExpectStampedWithin(const std::vector<LogLine>& lines, const std::string& before,
+                             const std::string& after, unsigned long processId) {
+        std::string previous = before;
+        for (const LogLine& line : lines) {
+            EXPECT_LE(previous, line.stamp) << line.text;
+            EXPECT_LE(line.stamp, after) << line.text;
+            EXPECT_EQ(processId, line.processId) << line.text;
+            previous = line.stamp;
+        }
+    }
+
+    std::string LogIn(const std::string& path) const { return e2e::ReadBytes(path); }
+};
+
+TEST_F(RunLogTest, TypicalRunTellsEveryStepWithStampAndProcessId) {
+    const std::string log = Root() + "\\logs\\setup.log";
+    e2e::MakeDirectories(Root() + "\\logs");
+    WriteLogProfile(log);
+    AddZip("base.zip");
+    AddZip("agent.zip");
+    AddMarker("base.ver", "stale");
+    const std::string templatePath = Root() + "\\silent.ini";
+    e2e::WriteBytes(templatePath, "[Silent]\r\n");
+    Behave("installer", "ExitCode", "1603");  // the status file alone decides
+    InstallerRecordsStatus("installer", "1");
+    Behave("cmd2", "ExitCode", "7");
+    const std::string depth = std::getenv("LAUNCHER_E2E_DEPTH") ? std::getenv("LAUNCHER_E2E_DEPTH") : "";
+    ASSERT_FALSE(depth.empty()) << "the fixture names its screen depth";
+
+    const std::string before = LocalStamp();
+    WatchedRun run = Launch("/quiet template=" + templatePath);
+    const std::string after = LocalStamp();
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(std::vector<SeenBox>{}, run.boxes);
+    const std::vector<LogLine> lines = ParseLog(LogIn(log));
+    ExpectStampedWithin(lines, before, after, run.processId);
+    const std::string markers = MarkerDir();
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "setup.exe 1.0.0.0 started: " + LauncherPath(),
+            "arguments: /quiet template=" + templatePath,
+            "profile " + InSet("nissetup.ini") + ": found",
+            "language section: [" + LanguageSection() + "]",
+            "message boxes: shown, the window station is visible",
+            "common files directory: " + CommonFilesDir(),
+            "marker not deleted: " + markers + "\\agent.ver (Windows error 2)",
+            "marker deleted: " + markers + "\\base.ver",
+            "template \"" + e2e::Upper(templatePath) + "\" passed: it exists and is writable",
+            "colour depth: " + depth + " bits per pixel",
+            "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion opened",
+            "network client: value MajorVersion = 4 (type 4, 4 bytes)",
+            "network client: value MinorVersion = 91 (type 4, 4 bytes)",
+            "network client: version 4.91, 4.80 or later",
+            "installer: installer.exe /quiet template=" + templatePath,
+            "installer started",
+            "installer ended with exit code 1603",
+            "status file " + StatusFile() + ": InstallStatus=\"1\", success",
+            "post-install Command1: cmd1.exe /first",
+            "Command1 started",
+            "Command1 ended with exit code 0",
+            "post-install Command2: cmd2.exe",
+            "Command2 started",
+            "Command2 ended with exit code 7",
+            "post-install chain done: Command3 is missing or empty",
+            "exit code 0",
+        }),
+        Texts(lines));
+}
+
+TEST_F(RunLogTest, BoxIsLoggedBeforeItIsShownAndTheStopIsTheLastLine) {
+    const std::string log = Root() + "\\setup.log";
+    WriteLogProfile(log);
+    ArrangeClient(4, 79);
+    // What the log holds while the warning box is up.
+    std::string whileShown;
+    WatchOptions options;
+    options.onBox = [&](const SeenBox&) { whileShown = LogIn(log); };
+
+    WatchedRun run = Launch("/s", options);
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ((std::vector<SeenBox>{{kTitle, kVersionWarning}}), run.boxes);
+    const std::vector<std::string> shown = Texts(ParseLog(whileShown));
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ("message box NOVELL_VERSION_INVALID shown: caption \"Log Setup\", text \"Novell "
+              "Client version 4.80 or higher is recommended to install this product.\\n\\n\"",
+              shown.back());
+    const std::vector<std::string> all = Texts(ParseLog(LogIn(log)));
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ("exit code 1", all.back()) << "no status file: the run ends with 1";
+}
+
+TEST_F(RunLogTest, RunsAppendAndEarlierLinesStay) {
+    const std::string log = Root() + "\\setup.log";
+    const std::string earlier = "2026-01-02 03:04:05.006 [99] exit code 1\r\n";
+    e2e::WriteBytes(log, earlier);
+    WriteLogProfile(log);
+    InstallerRecordsStatus("installer", "1");
+
+    WatchedRun first = Launch("/first");
+    WatchedRun second = Launch("/second");
+
+    ASSERT_TRUE(Finished(first));
+    ASSERT_TRUE(Finished(second));
+    const std::string bytes = LogIn(log);
+    EXPECT_EQ(0u, bytes.rfind(earlier, 0)) << "the earlier run's line must stay first";
+    std::vector<LogLine> lines = ParseLog(bytes);
+    std::vector<std::string> starts;
+    std::vector<unsigned long> ids;
+    for (const LogLine& line : lines) {
+        if (line.text.rfind("arguments: ", 0) == 0 || line.text.rfind("exit code", 0) == 0) {
+            starts.push_back(line.text);
+            ids.push_back(line.processId);
+        }
+    }
+    EXPECT_EQ((std::vector<std::string>{"exit code 1", "arguments: /first", "exit code 0",
+                                        "arguments: /second", "exit code 0"}),
+              starts);
+    ASSERT_EQ(5u, ids.size());
+    EXPECT_EQ((std::vector<unsigned long>{99, first.processId, first.processId, second.processId,
+                                          second.processId}),
+              ids);
+}
+
+TEST_F(RunLogTest, LogHeldOpenByAReaderAndAnotherWriterIsStillWritten) {
+    const std::string log = Root() + "\\shared.log";
+    e2e::WriteBytes(log, "");
+    WriteLogProfile(log);
+    InstallerRecordsStatus("installer", "1");
+    HANDLE reader = CreateFileA(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE writer = CreateFileA(log.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, reader);
+    ASSERT_NE(INVALID_HANDLE_VALUE, writer);
+    auto writeOther = [&](const char* text) {
+        const std::string line = std::string("2026-01-02 03:04:05.006 [1] ") + text + "\r\n";
+        DWORD written = 0;
+        WriteFile(writer, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+    };
+
+    writeOther("another run, before");
+    WatchedRun run = Launch("/s");
+    writeOther("another run, after");
+    CloseHandle(writer);
+    CloseHandle(reader);
+
+    ASSERT_TRUE(Finished(run));
+    const std::vector<std::string> texts = Texts(ParseLog(LogIn(log)));
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ("another run, before", texts.front());
+    EXPECT_EQ("setup.exe 1.0.0.0 started: " + LauncherPath(), texts[1]) << "appended, not over it";
+    EXPECT_EQ("exit code 0", texts[texts.size() - 2]);
+    EXPECT_EQ("another run, after", texts.back());
+}
+
+// ----- where LOG_FILE puts the log ----------------------------------------------------
+
+struct PlaceCase {
+    const char* label;
+    std::string logFile;    // %R: the scratch root
+    std::string folder;     // made under the set before the run ("" for none)
+    std::string expected;   // where the log must be: %R the root, %S the set, %C the
+                            // computer's name, %T the TEMP folder
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.label; }
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string Variable(const char* name) {
+    char value[MAX_PATH * 2] = "";
+    const DWORD n = GetEnvironmentVariableA(name, value, sizeof value);
+    return n > 0 && n < sizeof value ? std::string(value) : std::string();
+}
+
+class LogPlaceTest : public RunLogTest, public ::testing::WithParamInterface<PlaceCase> {
+protected:
+    std::string ExpectedPath(const std::string& pattern) const {
+        char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
+        DWORD size = sizeof computer;
+        GetComputerNameA(computer, &size);
+        return Replace(Replace(Replace(Replace(pattern, "%R", Root()), "%S", SetDir()), "%C",
+                               computer),
+                       "%T", Variable("TEMP"));
+    }
+    void TearDown() override {
+        // A log outside the scratch root goes with the test.
+        if (!GetParam().expected.empty()) DeleteFileA(ExpectedPath(GetParam().expected).c_str());
+        RunLogTest::TearDown();
+    }
+};
+
+TEST_P(LogPlaceTest, NameIsExpandedAndTakenFromTheLaunchersDirectory) {
+    const PlaceCase& c = GetParam();
+    ASSERT_FALSE(Variable("TEMP").empty());
+    ASSERT_TRUE(SetEnvironmentVariableA("E2E_LOG_DIR", (Root() + "\\shared").c_str()));
+    e2e::MakeDirectories(Root() + "\\shared");
+    if (!c.folder.empty()) e2e::MakeDirectories(InSet(c.folder));
+    WriteLogProfile(Replace(c.logFile, "%R", Root()));
+    const std::string expected = ExpectedPath(c.expected);
+    DeleteFileA(expected.c_str());
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    const std::vector<std::string> texts = Texts(ParseLog(LogIn(expected)));
+    ASSERT_FALSE(texts.empty()) << "no log at " << expected;
+    EXPECT_EQ("setup.exe 1.0.0.0 started: " + LauncherPath(), texts.front());
+    EXPECT_EQ("exit code 1", texts.back()) << "no status file: the run ends with 1";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunLog, LogPlaceTest,
+    ::testing::Values(
+        PlaceCase{"FullPath", "%R\\full.log", "", "%R\\full.log"},
+        PlaceCase{"RelativeName", "setup.log", "", "%S\\setup.log"},
+        PlaceCase{"RelativeSubfolder", "logs\\setup.log", "logs", "%S\\logs\\setup.log"},
+        PlaceCase{"VariableAndComputerName", "%E2E_LOG_DIR%\\%COMPUTERNAME%.log", "",
+                  "%R\\shared\\%C.log"},
+        PlaceCase{"TempFolder", "%TEMP%\\nis-e2e-run-log.log", "", "%T\\nis-e2e-run-log.log"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.label); });
+
+// ----- a log that cannot be written -------------------------------------------------------
+
+struct UnwritableCase {
+    const char* label;
+    std::string logFile;   // %R: the scratch root
+    void (*arrange)(const std::string& root);
+};
+
+void PrintTo(const UnwritableCase& c, std::ostream* out) { *out << c.label; }
+
+class UnwritableLogTest : public RunLogTest, public ::testing::WithParamInterface<UnwritableCase> {};
+
+// The same run with and without a log it cannot write: the same boxes, the
+// same starts, the same exit code, and no file made.
+TEST_P(UnwritableLogTest, RunIsAsWithoutALog) {
+    const UnwritableCase& c = GetParam();
+    ArrangeClient(4, 79);
+    InstallerRecordsStatus("installer", "1");
+    c.arrange(Root());
+    WriteLogProfile(Replace(c.logFile, "%R", Root()));
+    const e2e::Tree before = e2e::ListTree(Root(), {"record.log"});
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ((std::vector<SeenBox>{{kTitle, kVersionWarning}}), run.boxes);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1u, StartsOf("installer").size());
+    EXPECT_EQ(1u, StartsOf("cmd1").size());
+    EXPECT_EQ(1u, StartsOf("cmd2").size());
+    EXPECT_EQ(e2e::Describe(before), e2e::Describe(e2e::ListTree(Root(), {"record.log"})))
+        << "nothing may be made or changed for a log that cannot be written";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RunLog, UnwritableLogTest,
+    ::testing::Values(
+        UnwritableCase{"FolderMissing", "%R\\no such folder\\setup.log", [](const std::string&) {}},
+        UnwritableCase{"InsideAFile", "%R\\set\\setup.exe\\setup.log", [](const std::string&) {}},
+        UnwritableCase{"FolderInItsPlace", "%R\\logdir",
+                       [](const std::string& root) { e2e::MakeDirectories(root + "\\logdir"); }},
+        UnwritableCase{"UnknownVariable", "%E2E_NO_SUCH_VARIABLE%\\setup.log",
+                       [](const std::string&) {}},
+        UnwritableCase{"InvalidName", "%R\\bad|name?.log", [](const std::string&) {}}),
+    [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
