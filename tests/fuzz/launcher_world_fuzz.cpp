@@ -1,6 +1,7 @@
 // Whole runs of the launcher on worlds built from fuzz input: profile values
 // of any length and bytes, registry values of any type and size, directory
-// entry names, the command line, the display depth and the language.
+// entry names, the command line, the display depth, the language, the window
+// station's answer and the run log's name and environment.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -122,8 +123,45 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scripted::AddFile(input.ConsumeRandomLengthString(300), input.ConsumeIntegral<uint32_t>(),
                           input.ConsumeBool());
 
+    world.station = static_cast<scripted::Station>(input.ConsumeIntegralInRange(0, 2));
+    world.writableFolders = {"C:\\SET", "C:\\LOGS"};
+    if (input.ConsumeBool()) {
+        std::string logFile;
+        switch (input.ConsumeIntegralInRange(0, 4)) {
+        case 0: logFile = input.ConsumeRandomLengthString(700); break;
+        case 1: logFile = "%" + input.ConsumeRandomLengthString(40) + "%\\setup.log"; break;
+        case 2: logFile = "C:\\Logs\\" + input.ConsumeRandomLengthString(300); break;
+        case 3: logFile = "%BIG%%BIG%"; break;
+        default: logFile = "%COMPUTERNAME%.log"; break;
+        }
+        scripted::SetIniValue(PROFILE, "GENERAL", "LOG_FILE", logFile);
+        world.environment["BIG"] = input.ConsumeRandomLengthString(400);
+        world.environment["COMPUTERNAME"] = input.ConsumeRandomLengthString(20);
+        world.environment[input.ConsumeRandomLengthString(10)] = input.ConsumeRandomLengthString(300);
+    }
+    const bool writesFail = input.ConsumeBool();
+    if (writesFail)
+        world.writtenFiles["C:\\LOGS\\SETUP.LOG"].writesFail = true;
+
     const int exitCode = RunLauncher(ArgumentTextOf(world.commandLine.c_str()));
     Require(exitCode == 0 || exitCode == 1, "an exit code other than 0 or 1");
+    if (world.station == scripted::Station::NotVisible)
+        Require(world.boxes.empty(), "a box where nobody can answer it");
+    int logsWritten = 0;
+    for (const auto& file : world.writtenFiles) {
+        const std::string& log = file.second.bytes;
+        if (log.empty())
+            continue;
+        Require(++logsWritten == 1, "more than one log");
+        Require(log.size() >= 2 && log.compare(log.size() - 2, 2, "\r\n") == 0,
+                "a log line without its end");
+        for (size_t at = 0; at < log.size(); ++at)
+            if (log[at] == '\n')
+                Require(at > 0 && log[at - 1] == '\r', "a bare line feed inside a log line");
+        const std::string last = "exit code " + std::to_string(exitCode) + "\r\n";
+        Require(log.size() >= last.size() && log.compare(log.size() - last.size(), last.size(), last) == 0,
+                "a log whose last line is not the exit code");
+    }
     Require(exitCode == 1 || !world.processes.empty(), "success without an installer");
     RequireSoundEnd(commonFiles + "\\Novell\\ni");
     return 0;
