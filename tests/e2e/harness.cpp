@@ -416,7 +416,10 @@ void LauncherTest::TearDown() {
         const std::string saved = path + ".e2e-saved";
         if (Exists(saved)) MoveFileA(saved.c_str(), path.c_str());
     }
-    if (!root_.empty()) RemoveTree(root_);
+    if (!root_.empty()) {
+        RemoveTree(root_);
+        RemoveTree(root_ + ".service");
+    }
 }
 
 void LauncherTest::WriteProfile(const std::vector<std::string>& lines) {

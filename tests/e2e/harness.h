@@ -32,6 +32,7 @@ namespace e2e {
 struct BuiltPrograms {
     std::string setupExe;
     std::string recorderExe;
+    std::string serviceHostExe;
 };
 BuiltPrograms& Built();
 
@@ -88,6 +89,26 @@ struct Record {
 bool operator==(const Record& a, const Record& b);
 void PrintTo(const Record& record, std::ostream* out);
 
+// ----- runs started by a service ---------------------------------------------
+
+// A run started by a real Win32 service of the prefix (service_host.exe), as
+// a software-distribution agent starts setup.exe: on the service's window
+// station, where no box can be seen. The boxes are the dialogs the started
+// process tree created there (each closed with IDOK at once), in the form of
+// an interactive run; exit code and time-out likewise.
+struct ServiceRun : WatchedRun {
+    std::string serviceError;        // what failed around the service; empty if nothing
+    std::string station;             // UOI_NAME of the service's window station
+    unsigned long stationFlags = 0;  // its UOI_FLAGS dwFlags (WSF_VISIBLE is 1)
+    std::string desktop;             // UOI_NAME of the service's desktop
+};
+
+// The time limit of a run started by the service (the whole process tree);
+// waiting for the service itself takes at most 10 s more.
+constexpr unsigned long kServiceTimeLimitMs = 20000;
+// The service the suite creates for each run and deletes after it.
+constexpr char kServiceName[] = "LauncherE2EHost";
+
 // ----- the fixture ---------------------------------------------------------
 
 // Each test gets a scratch root in the temp folder:
@@ -96,6 +117,8 @@ void PrintTo(const Record& record, std::ostream* out);
 //   <root>\elsewhere\    the working directory setup.exe is started from
 //   <root>\recorder.ini  what each stand-in does
 //   <root>\record.log    what the stand-ins recorded
+//   <root>.service\     beside it: the request and result files of runs
+//                        started by a service
 // and, under Wine, a clean slate of the machine state: no client keys and
 // an empty Novell\ni (with data\) under the common-files directory.
 class LauncherTest : public ::testing::Test {
@@ -152,6 +175,18 @@ protected:
     WatchedRun LaunchLine(const std::string& commandLine,
                           const WatchOptions& options = WatchOptions());
 
+    // The same as Launch() and LaunchLine(), but started by a service
+    // created for the run (and deleted after it; one of the same name left
+    // by an earlier run is stopped and deleted first).
+    ServiceRun LaunchAsService(const std::string& argumentText,
+                               unsigned long timeLimitMs = kServiceTimeLimitMs);
+    ServiceRun LaunchLineAsService(const std::string& commandLine,
+                                   unsigned long timeLimitMs = kServiceTimeLimitMs);
+    // Creates and starts the service for this command line, and leaves it
+    // running: what a test that crashed mid-run leaves behind.
+    void StartServiceAndLeaveIt(const std::string& commandLine,
+                                unsigned long timeLimitMs = kServiceTimeLimitMs);
+
     std::vector<Record> Records() const;
     std::vector<Record> StartsOf(const std::string& name) const;
 
@@ -161,6 +196,10 @@ protected:
     void ExpectOnlyMarkersGone(const std::set<std::string>& gone, bool statusWritten = false);
 
 private:
+    // Writes the request of the next service run; returns its result file's path.
+    std::string WriteServiceRequest(const std::string& commandLine, unsigned long timeLimitMs,
+                                    std::string* requestPath);
+
     std::string root_;
     std::string setDir_;
     std::string commonFiles_;
@@ -172,9 +211,15 @@ private:
     Tree scratchBefore_;
     Tree markersBefore_;
     bool snapshotTaken_ = false;
+    int serviceRuns_ = 0;
 };
 
 // A run that ended by itself, without the watchdog.
 ::testing::AssertionResult Finished(const WatchedRun& run);
+// The same for a service's run, which must also have gone through the
+// service control manager and the service without a fault.
+::testing::AssertionResult Finished(const ServiceRun& run);
+// The service ran on a window station that is not visible (WSF_VISIBLE clear).
+::testing::AssertionResult OnInvisibleStation(const ServiceRun& run);
 
 }  // namespace e2e

@@ -1,0 +1,212 @@
+// Unattended runs: setup.exe started by a real Win32 service of the prefix,
+// the way a software-distribution agent starts it. The service's window
+// station is not visible, so no one can answer a box there: the launcher
+// must show none, must pass over the colour check (the display query reports
+// nothing there), and must end as an interactive run ends when each box is
+// answered with OK at once.
+//
+// service_host.exe records every dialog the launcher's process tree creates
+// on the service's desktop and closes it with IDOK, so a run that shows
+// boxes fails here with the boxes listed instead of hanging.
+#include "harness.h"
+
+#include <tlhelp32.h>
+
+using e2e::Finished;
+using e2e::LanguageSection;
+using e2e::OnInvisibleStation;
+using e2e::Record;
+using e2e::ServiceRun;
+
+namespace {
+
+// Where Wine puts its services, and its flags: WSF_VISIBLE clear.
+const char kWineServiceStation[] = "__wineservice_winstation";
+
+std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Whether a process of this file name runs in the prefix.
+bool ProcessRunning(const std::string& exeName) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return false;
+    PROCESSENTRY32 entry;
+    entry.dwSize = sizeof entry;
+    bool found = false;
+    for (BOOL more = Process32First(snapshot, &entry); more && !found;
+         more = Process32Next(snapshot, &entry))
+        found = lstrcmpiA(entry.szExeFile, exeName.c_str()) == 0;
+    CloseHandle(snapshot);
+    return found;
+}
+
+class ServiceTest : public e2e::LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        AddStandIn("installer.exe");
+        AddStandIn("cmd1.exe");
+        AddStandIn("cmd2.exe");
+    }
+
+    Record Start(const std::string& name, const std::string& line,
+                 const std::string& directory = "") const {
+        return {"start", name, line, directory.empty() ? SetDir() : directory};
+    }
+    Record End(const std::string& name, const std::string& line,
+               const std::string& directory = "") const {
+        return {"end", name, line, directory.empty() ? SetDir() : directory};
+    }
+
+    std::vector<std::string> StartedNames() const {
+        std::vector<std::string> names;
+        for (const Record& r : Records())
+            if (r.event == "start") names.push_back(r.name);
+        return names;
+    }
+};
+
+// ----- the harness itself, with no launcher involved -----------------------------
+
+TEST_F(ServiceTest, ServiceStartsTheProgramWithRecordDirAndWorkingDirectory) {
+    Behave("installer", "ExitCode", "7");
+    const std::string line = "\"" + InSet("installer.exe") + "\" /from-service";
+
+    ServiceRun run = LaunchLineAsService(line);
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_TRUE(OnInvisibleStation(run));
+    if (e2e::UnderWine()) {
+        EXPECT_EQ(kWineServiceStation, run.station);
+        EXPECT_EQ(0u, run.stationFlags);
+    }
+    EXPECT_EQ(std::vector<SeenBox>{}, run.boxes);
+    EXPECT_EQ(7u, run.exitCode);
+    // The record itself shows that the service passed LAUNCHER_E2E_RECORD_DIR on.
+    EXPECT_EQ((std::vector<Record>{Start("installer", line, Elsewhere()),
+                                   End("installer", line, Elsewhere())}),
+              Records());
+}
+
+TEST_F(ServiceTest, BoxOnTheServiceStationIsRecordedAndClosedWithOk) {
+    // service_host.exe --station-box shows one box that names the station
+    // it runs on: a child of the service inherits the invisible station, and
+    // a box there is found, read and answered though no one can see it.
+    ServiceRun run = LaunchLineAsService("\"" + e2e::Built().serviceHostExe + "\" --station-box");
+
+    ASSERT_TRUE(Finished(run));
+    ASSERT_TRUE(OnInvisibleStation(run));
+    const std::string station = e2e::UnderWine() ? kWineServiceStation : run.station;
+    EXPECT_EQ((std::vector<SeenBox>{{"service_host station", "station=" + station + "\nflags=0"}}),
+              run.boxes);
+    EXPECT_EQ(static_cast<unsigned long>(IDOK), run.exitCode) << "MessageBoxA returns IDOK";
+}
+
+TEST_F(ServiceTest, TimeLimitEndsTheWholeProcessTree) {
+    // cmd.exe starts the installer stand-in, which sleeps beyond the limit.
+    Behave("installer", "SleepMs", "4000");
+    const DWORD start = GetTickCount();
+
+    ServiceRun run = LaunchLineAsService("cmd.exe /c ..\\set\\installer.exe /slow", 1500);
+
+    EXPECT_EQ("", run.serviceError);
+    EXPECT_TRUE(run.started);
+    EXPECT_TRUE(run.timedOut);
+    EXPECT_EQ(0xDEADu, run.exitCode);
+    // Past the time the stand-in would have ended, had it lived on.
+    const DWORD elapsed = GetTickCount() - start;
+    if (elapsed < 5000) Sleep(5000 - elapsed);
+    EXPECT_EQ((std::vector<Record>{Start("installer", "..\\set\\installer.exe /slow", Elsewhere())}),
+              Records())
+        << "the grandchild must have been killed with cmd.exe";
+}
+
+TEST_F(ServiceTest, LeftoverServiceOfTheSameNameIsStoppedAndReplaced) {
+    AddStandIn("leftover.exe");
+    Behave("leftover", "SleepMs", "30000");
+    StartServiceAndLeaveIt("\"" + InSet("leftover.exe") + "\"", 60000);
+    ASSERT_FALSE(HasFatalFailure());
+    for (int i = 0; i < 100 && StartedNames().empty(); ++i) Sleep(50);
+    ASSERT_EQ(std::vector<std::string>{"leftover"}, StartedNames()) << "the leftover did not start";
+
+    ServiceRun run = LaunchLineAsService("\"" + InSet("installer.exe") + "\" /next");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ((std::vector<std::string>{"leftover", "installer"}), StartedNames());
+    EXPECT_FALSE(ProcessRunning("leftover.exe")) << "stopping the leftover service ends its tree";
+}
+
+// ----- setup.exe started by the service ---------------------------------------------
+
+struct UnattendedCase {
+    const char* label;
+    int client;             // 0: no client keys, 1: 4.79, 2: 4.91
+    std::string arguments;  // %R stands for the scratch root
+    unsigned long exitCode;
+    bool installerRuns;     // and records success, so the chain runs after it
+    std::string program = "installer.exe";
+};
+
+void PrintTo(const UnattendedCase& c, std::ostream* out) { *out << c.label; }
+
+class ServiceRunTest : public ServiceTest, public ::testing::WithParamInterface<UnattendedCase> {};
+
+// No box at all: each one the launcher would show is passed over as if OK
+// had been pressed at once, and the colour check is passed over.
+TEST_P(ServiceRunTest, NoBoxAndTheRunEndsAsIfEachBoxWasAnswered) {
+    const UnattendedCase& c = GetParam();
+    WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=" + c.program,
+                  "[" + LanguageSection() + "]", "MESSAGE_TITLE=Unattended Setup",
+                  "[PostInstall]", "Command1=cmd1.exe /first \"arg two\"", "Command2=cmd2.exe"});
+    if (c.client == 1) ArrangeClient(4, 79);
+    if (c.client == 2) ArrangeClient(4, 91);
+    e2e::WriteBytes(Root() + "\\silent.ini", "[Silent]\r\nMode=1\r\n");
+    e2e::WriteBytes(Root() + "\\T.INI", "[Silent]\r\n");
+    ASSERT_TRUE(SetFileAttributesA((Root() + "\\T.INI").c_str(), FILE_ATTRIBUTE_READONLY));
+    if (c.installerRuns) {
+        InstallerRecordsStatus("installer", "1");
+    } else {
+        // Success already recorded: a stop that lets the run go on would
+        // start the chain.
+        e2e::WriteBytes(StatusFile(), "[Tessarin]\r\nInstallStatus=1\r\n");
+    }
+    const std::string arguments = ReplaceAll(c.arguments, "%R", Root());
+
+    ServiceRun run = LaunchAsService(arguments);
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_TRUE(OnInvisibleStation(run));
+    EXPECT_EQ(std::vector<SeenBox>{}, run.boxes) << "no dialog may be created on " << run.station;
+    EXPECT_EQ(c.exitCode, run.exitCode);
+    std::vector<Record> expected;
+    if (c.installerRuns) {
+        const std::string line = "installer.exe " + arguments;
+        expected = {Start("installer", line), End("installer", line),
+                    Start("cmd1", "cmd1.exe /first \"arg two\""),
+                    End("cmd1", "cmd1.exe /first \"arg two\""),
+                    Start("cmd2", "cmd2.exe"), End("cmd2", "cmd2.exe")};
+    }
+    EXPECT_EQ(expected, Records());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Service, ServiceRunTest,
+    ::testing::Values(
+        // The client box would stop the run: exit 1 where OK would have left it.
+        UnattendedCase{"ClientMissing", 0, "/s", 1, false},
+        // The warning would let the run go on.
+        UnattendedCase{"OldClientGoesOn", 1, "/s", 0, true},
+        UnattendedCase{"TypicalRunWithChain", 2, "/quiet TEMPLATE=%R\\silent.ini", 0, true},
+        UnattendedCase{"TemplateMissing", 2, "/quiet TEMPLATE=%R\\missing.ini", 1, false},
+        UnattendedCase{"TemplateReadOnly", 2, "/quiet TEMPLATE=%R\\T.INI", 1, false},
+        // installer.exe stands in the argument text: the guard stops the run.
+        UnattendedCase{"RecursionGuard", 2, "LOG=installer.exe.log", 1, false},
+        UnattendedCase{"InstallerMissing", 2, "/s", 1, false, "missing.exe"}),
+    [](const ::testing::TestParamInfo<UnattendedCase>& info) { return std::string(info.param.label); });
+
+}  // namespace
