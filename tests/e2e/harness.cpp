@@ -329,6 +329,45 @@ void PrintTo(const Record& record, std::ostream* out) {
          << "\", in \"" << Escaped(record.directory) << "\"}";
 }
 
+// ----- the run log -------------------------------------------------------------
+
+std::vector<LogLine> ParseLog(const std::string& bytes) {
+    std::vector<LogLine> lines;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) {
+            ADD_FAILURE() << "unterminated last line: " << bytes.substr(at);
+            break;
+        }
+        const std::string line = bytes.substr(at, end - at);
+        at = end + 2;
+        LogLine parsed;
+        const bool shaped = line.size() > 26 && line[4] == '-' && line[7] == '-' &&
+                            line[10] == ' ' && line[13] == ':' && line[16] == ':' &&
+                            line[19] == '.' && line[23] == ' ' && line[24] == '[';
+        const size_t close = shaped ? line.find("] ", 25) : std::string::npos;
+        if (close == std::string::npos) {
+            ADD_FAILURE() << "not a log line: \"" << line << "\"";
+            continue;
+        }
+        parsed.stamp = line.substr(0, 23);
+        for (char c : parsed.stamp.substr(0, 4) + parsed.stamp.substr(5, 2) + parsed.stamp.substr(8, 2) +
+                          parsed.stamp.substr(11, 2) + parsed.stamp.substr(14, 2) +
+                          parsed.stamp.substr(17, 2) + parsed.stamp.substr(20, 3))
+            if (c < '0' || c > '9') ADD_FAILURE() << "not a time stamp: " << parsed.stamp;
+        parsed.processId = std::strtoul(line.substr(25, close - 25).c_str(), nullptr, 10);
+        parsed.text = line.substr(close + 2);
+        lines.push_back(parsed);
+    }
+    return lines;
+}
+
+std::vector<std::string> Texts(const std::vector<LogLine>& lines) {
+    std::vector<std::string> texts;
+    for (const LogLine& line : lines) texts.push_back(line.text);
+    return texts;
+}
+
 // ----- the fixture -------------------------------------------------------------
 
 void LauncherTest::SetUp() {

@@ -109,6 +109,19 @@ constexpr unsigned long kServiceTimeLimitMs = 20000;
 // The service the suite creates for each run and deletes after it.
 constexpr char kServiceName[] = "LauncherE2EHost";
 
+// ----- the run log -----------------------------------------------------------
+
+// One line of setup.exe's run log: "YYYY-MM-DD HH:MM:SS.mmm [pid] text".
+struct LogLine {
+    std::string stamp;
+    unsigned long processId = 0;
+    std::string text;
+};
+// Splits a log into its lines; a line not of that shape, or not ended by
+// CR LF, fails the test.
+std::vector<LogLine> ParseLog(const std::string& bytes);
+std::vector<std::string> Texts(const std::vector<LogLine>& lines);
+
 // ----- the fixture ---------------------------------------------------------
 
 // Each test gets a scratch root in the temp folder:

@@ -150,6 +150,9 @@ struct UnattendedCase {
     unsigned long exitCode;
     bool installerRuns;     // and records success, so the chain runs after it
     std::string program = "installer.exe";
+    // Lines the run log must hold in this order (others may stand between);
+    // %R: the scratch root in capitals.
+    std::vector<std::string> logged = {};
 };
 
 void PrintTo(const UnattendedCase& c, std::ostream* out) { *out << c.label; }
@@ -160,7 +163,8 @@ class ServiceRunTest : public ServiceTest, public ::testing::WithParamInterface<
 // had been pressed at once, and the colour check is passed over.
 TEST_P(ServiceRunTest, NoBoxAndTheRunEndsAsIfEachBoxWasAnswered) {
     const UnattendedCase& c = GetParam();
-    WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=" + c.program,
+    const std::string log = Root() + "\\service.log";
+    WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=" + c.program, "LOG_FILE=" + log,
                   "[" + LanguageSection() + "]", "MESSAGE_TITLE=Unattended Setup",
                   "[PostInstall]", "Command1=cmd1.exe /first \"arg two\"", "Command2=cmd2.exe"});
     if (c.client == 1) ArrangeClient(4, 79);
@@ -192,21 +196,71 @@ TEST_P(ServiceRunTest, NoBoxAndTheRunEndsAsIfEachBoxWasAnswered) {
                     Start("cmd2", "cmd2.exe"), End("cmd2", "cmd2.exe")};
     }
     EXPECT_EQ(expected, Records());
+
+    // The log says what the boxes would have said, and that nobody saw them.
+    const std::vector<std::string> texts = e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log)));
+    ASSERT_GT(texts.size(), 5u) << "no run log at " << log;
+    EXPECT_EQ("message boxes: passed over, the window station is not visible", texts[4]);
+    std::vector<std::string> wanted;
+    for (const std::string& line : c.logged) wanted.push_back(ReplaceAll(line, "%R", e2e::Upper(Root())));
+    wanted.push_back("exit code " + std::to_string(c.exitCode));
+    size_t next = 0;
+    for (const std::string& text : texts) {
+        EXPECT_EQ(std::string::npos, text.find("colour depth")) << "the display was asked: " << text;
+        if (text.rfind("message box ", 0) == 0) {
+            EXPECT_NE(std::string::npos, text.find(" passed over (nobody can answer it): ")) << text;
+        }
+        if (next < wanted.size() && text == wanted[next]) ++next;
+    }
+    EXPECT_EQ(wanted.size(), next) << "missing from the log, in this order: "
+                                   << (next < wanted.size() ? wanted[next] : "");
+    EXPECT_EQ(wanted.back(), texts.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Service, ServiceRunTest,
     ::testing::Values(
         // The client box would stop the run: exit 1 where OK would have left it.
-        UnattendedCase{"ClientMissing", 0, "/s", 1, false},
+        UnattendedCase{"ClientMissing", 0, "/s", 1, false, "installer.exe",
+                       {"colour check passed over: nobody sees this window station",
+                        "network client: key HKLM\\SOFTWARE\\Novell not opened (Windows error 2)",
+                        "message box NOVELL_NOT_EXIST passed over (nobody can answer it): caption "
+                        "\"Unattended Setup\", text \"Novell Client for Windows is not installed on "
+                        "the computer.\\n\\nPlease install the Novell Client prior to installing "
+                        "the Corvalin Tessarin Backup components.\\n\""}},
         // The warning would let the run go on.
-        UnattendedCase{"OldClientGoesOn", 1, "/s", 0, true},
-        UnattendedCase{"TypicalRunWithChain", 2, "/quiet TEMPLATE=%R\\silent.ini", 0, true},
-        UnattendedCase{"TemplateMissing", 2, "/quiet TEMPLATE=%R\\missing.ini", 1, false},
-        UnattendedCase{"TemplateReadOnly", 2, "/quiet TEMPLATE=%R\\T.INI", 1, false},
+        UnattendedCase{"OldClientGoesOn", 1, "/s", 0, true, "installer.exe",
+                       {"network client: version 4.79, older than 4.80",
+                        "message box NOVELL_VERSION_INVALID passed over (nobody can answer it): "
+                        "caption \"Unattended Setup\", text \"Novell Client version 4.80 or higher "
+                        "is recommended to install this product.\\n\\n\"",
+                        "installer: installer.exe /s", "installer ended with exit code 0",
+                        "Command2 ended with exit code 0"}},
+        UnattendedCase{"TypicalRunWithChain", 2, "/quiet TEMPLATE=%R\\silent.ini", 0, true,
+                       "installer.exe",
+                       {"template \"%R\\SILENT.INI\" passed: it exists and is writable",
+                        "colour check passed over: nobody sees this window station",
+                        "network client: version 4.91, 4.80 or later",
+                        "post-install Command1: cmd1.exe /first \"arg two\"",
+                        "post-install Command2: cmd2.exe",
+                        "post-install chain done: Command3 is missing or empty"}},
+        UnattendedCase{"TemplateMissing", 2, "/quiet TEMPLATE=%R\\missing.ini", 1, false,
+                       "installer.exe",
+                       {"template \"%R\\MISSING.INI\" cannot be opened (Windows error 2)",
+                        "message box TEMPLATE_NOTEXIST passed over (nobody can answer it): caption "
+                        "\"Unattended Setup\", text \"The template file for silent installation "
+                        "does not exist.\\nTemplate File=>%R\\MISSING.INI\""}},
+        UnattendedCase{"TemplateReadOnly", 2, "/quiet TEMPLATE=%R\\T.INI", 1, false,
+                       "installer.exe", {"template \"%R\\T.INI\" is read-only"}},
         // installer.exe stands in the argument text: the guard stops the run.
-        UnattendedCase{"RecursionGuard", 2, "LOG=installer.exe.log", 1, false},
-        UnattendedCase{"InstallerMissing", 2, "/s", 1, false, "missing.exe"}),
+        UnattendedCase{"RecursionGuard", 2, "LOG=installer.exe.log", 1, false, "installer.exe",
+                       {"installer \"installer.exe\" stands on setup.exe's own command line: not "
+                        "started",
+                        "message box PROGRAM_RECURSIVE passed over (nobody can answer it): caption "
+                        "\"Unattended Setup\", text \"The launched program is the same as the "
+                        "running program.\\nProgram name==>installer.exe\""}},
+        UnattendedCase{"InstallerMissing", 2, "/s", 1, false, "missing.exe",
+                       {"installer: missing.exe /s", "installer not started (Windows error 2)"}}),
     [](const ::testing::TestParamInfo<UnattendedCase>& info) { return std::string(info.param.label); });
 
 }  // namespace
