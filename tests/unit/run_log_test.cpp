@@ -52,6 +52,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
     world().exitCodes["cmd2.exe"] = 3;
     world().exitCodes["install.cmd TEMPLATE=C:\\silent.ini"] = 1603;
     ZipEntries({"base.zip", "agent.x86.zip", "readme"});
+    AddFolder("C:\\Program Files\\Common Files\\Novell\\ni");
     AddFile("C:\\Program Files\\Common Files\\Novell\\ni\\base.ver", 0x20);
     AddFile("C:\\silent.ini", 0x20);
 

@@ -41,6 +41,73 @@ std::vector<std::string> SplitKeyPath(const std::string& path) {
     return parts;
 }
 
+std::string LastPart(const std::string& path) {
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.find_last_of('\\');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A search pattern's match: '*' for any run of characters, '?' for one.
+bool Matches(const std::string& pattern, const std::string& name) {
+    if (pattern.empty()) return name.empty();
+    if (pattern[0] == '*')
+        return Matches(pattern.substr(1), name) || (!name.empty() && Matches(pattern, name.substr(1)));
+    if (name.empty()) return false;
+    return (pattern[0] == '?' || pattern[0] == name[0]) && Matches(pattern.substr(1), name.substr(1));
+}
+
+// A drive's root, a folder made by the test, or one files may be made in.
+bool FolderExists(const std::string& upperFolder) {
+    const World& w = *g_world;
+    if (upperFolder.size() == 2 && upperFolder[1] == ':') return true;
+    auto entry = w.files.find(upperFolder);
+    if (entry != w.files.end() && (entry->second.attributes & 0x10ul)) return true;
+    return w.writableFolders.count(upperFolder) > 0;
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return std::string();
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// GetPrivateProfileStringA's reading of an INI file: blanks around names
+// and values go, quotes around a whole value go, the first of two equal
+// keys counts.
+std::string IniValue(const std::string& text, const std::string& section, const std::string& key,
+                     bool* found) {
+    std::string current;
+    bool inSection = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        line = Trimmed(line);
+        if (!line.empty() && line[0] == '[') {
+            const size_t close = line.find(']');
+            inSection = close != std::string::npos && Lower(line.substr(1, close - 1)) == Lower(section);
+            continue;
+        }
+        const size_t equals = line.find('=');
+        if (!inSection || equals == std::string::npos) continue;
+        if (Lower(Trimmed(line.substr(0, equals))) != Lower(key)) continue;
+        std::string value = Trimmed(line.substr(equals + 1));
+        if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0])
+            value = value.substr(1, value.size() - 2);
+        *found = true;
+        return value;
+    }
+    *found = false;
+    return std::string();
+}
+
 void Log(Call call, const std::string& text) {
     g_world->events.push_back(Event{call, text});
 }
@@ -161,7 +228,25 @@ void RemoveRegistryValue(const std::string& keyPath, const std::string& name) {
 }
 
 void AddFile(const std::string& name, unsigned long attributes, bool canOpen) {
-    g_world->files[Upper(name)] = FileEntry{attributes, canOpen};
+    g_world->files[Upper(name)] = FileEntry{attributes, canOpen, LastPart(name)};
+}
+
+void AddFolder(const std::string& path) {
+    g_world->files[Upper(path)] = FileEntry{0x10ul, true, LastPart(path)};
+    g_world->writableFolders.insert(Upper(path));
+}
+
+void PutFileBytes(const std::string& path, const std::string& bytes, unsigned long attributes) {
+    // Its folders too, as a test on a real system makes them.
+    for (std::string folder = FolderOf(path); folder.size() > 2; folder = FolderOf(folder))
+        if (!g_world->files.count(Upper(folder))) AddFolder(folder);
+    AddFile(path, attributes);
+    g_world->writtenFiles[Upper(path)].bytes = bytes;
+}
+
+std::string FileBytesOf(const std::string& path) {
+    auto file = g_world->writtenFiles.find(Upper(path));
+    return file == g_world->writtenFiles.end() ? std::string() : file->second.bytes;
 }
 
 int IndexOf(Call call, int from) {
@@ -241,12 +326,17 @@ unsigned long ReadProfileString(const char* section, const char* key, const char
     Log(Call::ReadProfile, std::string(section) + "/" + key);
     std::string value = defaultText;
     auto f = w.ini.find(file);
+    auto raw = w.writtenFiles.find(Upper(file));
     if (f != w.ini.end()) {
         auto s = f->second.find(Lower(section));
         if (s != f->second.end()) {
             auto k = s->second.find(Lower(key));
             if (k != s->second.end()) value = k->second;
         }
+    } else if (raw != w.writtenFiles.end()) {
+        bool found = false;
+        const std::string fromFile = IniValue(raw->second.bytes, section, key, &found);
+        if (found) value = fromFile;
     }
     if (capacity == 0) return 0;
     size_t n = value.size();
@@ -394,26 +484,27 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
     World& w = TheWorld();
     Log(Call::OpenFile, name);
     const std::string path = Upper(name);
+    const bool folderExists = FolderExists(FolderOf(path));
     if (creationDisposition == OS_OPEN_ALWAYS) {
         // A file the launcher writes: created when missing, never its folder.
         auto existing = w.writtenFiles.find(path);
-        const size_t slash = path.find_last_of('\\');
-        const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
-        bool opened = existing != w.writtenFiles.end() ? existing->second.canOpen
-                                                       : w.writableFolders.count(folder) > 0;
+        bool opened = existing != w.writtenFiles.end() ? existing->second.canOpen : folderExists;
         w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened});
         if (!opened) {
             w.lastError = existing != w.writtenFiles.end() ? kErrorAccessDenied : kErrorPathNotFound;
             return OS_INVALID_HANDLE;
         }
         w.writtenFiles[path];
+        if (!w.files.count(path)) w.files[path] = FileEntry{0x20ul, true, LastPart(name)};
         return NewHandle("file", path);
     }
     auto it = w.files.find(path);
     bool opened = it != w.files.end() && it->second.canOpen;
     w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened});
     if (!opened) {
-        w.lastError = it == w.files.end() ? kErrorFileNotFound : kErrorAccessDenied;
+        w.lastError = it != w.files.end() ? kErrorAccessDenied
+                      : folderExists       ? kErrorFileNotFound
+                                           : kErrorPathNotFound;
         return OS_INVALID_HANDLE;
     }
     return NewHandle("file", name);
@@ -512,7 +603,7 @@ unsigned long GetFileAttributesOf(const char* name) {
     for (const auto& ini : w.ini) {
         if (Upper(ini.first) == Upper(name)) return 0x20ul;  // FILE_ATTRIBUTE_ARCHIVE
     }
-    w.lastError = kErrorFileNotFound;
+    w.lastError = FolderExists(FolderOf(Upper(name))) ? kErrorFileNotFound : kErrorPathNotFound;
     return OS_INVALID_FILE_ATTRIBUTES;
 }
 
@@ -525,7 +616,8 @@ int EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
     }
     w.displayQueries.push_back(DisplayQuery{modeNumber, recordSize, driverExtra, *bitsPerPel});
     Log(Call::EnumDisplay, "");
-    if (!w.displayBits) return 0;
+    // Only the current mode is known here; Windows also numbers its modes from 0.
+    if (!w.displayBits || modeNumber != OS_ENUM_CURRENT_SETTINGS) return 0;
     *bitsPerPel = *w.displayBits;
     return 1;
 }
@@ -597,8 +689,12 @@ long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
         } else {
             const RegistryValue& value = v->second;
             if (type) *type = value.type;
-            if (value.bytes.size() > *size) {
-                *size = static_cast<unsigned long>(value.bytes.size());
+            // The ANSI query gives a text its terminator when it lacks one.
+            size_t needed = value.bytes.size();
+            const bool text = value.type == kRegSz || value.type == kRegExpandSz || value.type == 7;
+            if (text && (value.bytes.empty() || value.bytes.back() != 0)) ++needed;
+            if (needed > *size) {
+                *size = static_cast<unsigned long>(needed);
                 status = kErrorMoreData;
             } else {
                 if (data && !value.bytes.empty()) {
@@ -632,21 +728,35 @@ OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY]) {
     World& w = TheWorld();
     w.searches.push_back(pattern);
     Log(Call::FindFirst, pattern);
+    std::vector<std::string> entries;
     auto it = w.listings.find(pattern);
-    if (it == w.listings.end() || it->second.empty()) {
-        w.lastError = it == w.listings.end() ? kErrorPathNotFound : kErrorFileNotFound;
+    bool folderExists = true;
+    if (it != w.listings.end()) {
+        entries = it->second;
+    } else {
+        const std::string folder = FolderOf(Upper(pattern));
+        folderExists = FolderExists(folder);
+        for (const auto& file : w.files)
+            if (FolderOf(file.first) == folder && Matches(LastPart(Upper(pattern)), file.first.substr(folder.size() + 1)))
+                entries.push_back(file.second.name);
+    }
+    if (entries.empty()) {
+        w.lastError = folderExists ? kErrorFileNotFound : kErrorPathNotFound;
         return OS_INVALID_HANDLE;
     }
     OsHandle search = NewHandle("search", pattern);
-    CopyName(it->second.front(), name);
-    w.handles[search].pending.assign(it->second.begin() + 1, it->second.end());
+    CopyName(entries.front(), name);
+    w.handles[search].pending.assign(entries.begin() + 1, entries.end());
     return search;
 }
 
 int FindNextEntry(OsHandle search, char name[OS_FIND_NAME_CAPACITY]) {
     Log(Call::FindNext, "");
     World::HandleInfo* info = OpenHandle(search, "search", "FindNextEntry");
-    if (!info || info->pending.empty()) return 0;
+    if (!info || info->pending.empty()) {
+        TheWorld().lastError = 18;  // ERROR_NO_MORE_FILES
+        return 0;
+    }
     CopyName(info->pending.front(), name);
     info->pending.erase(info->pending.begin());
     return 1;
@@ -666,9 +776,10 @@ int DeleteFileAt(const char* path) {
     Log(Call::DeleteFile, path);
     auto file = w.files.find(Upper(path));
     if (file == w.files.end()) {
-        w.lastError = kErrorFileNotFound;
+        w.lastError = FolderExists(FolderOf(Upper(path))) ? kErrorFileNotFound : kErrorPathNotFound;
         return 0;
     }
     w.files.erase(file);
+    w.writtenFiles.erase(Upper(path));
     return 1;
 }

@@ -138,8 +138,9 @@ struct RegistryKey {
 };
 
 struct FileEntry {
-    unsigned long attributes;
+    unsigned long attributes;   // FILE_ATTRIBUTE_DIRECTORY (0x10) for a folder
     bool canOpen;
+    std::string name;           // the last part of its path, as spelled
 };
 
 // A file the launcher writes: what it holds, and how it may be opened.
@@ -161,7 +162,10 @@ struct World {
     unsigned short languageId = 1033;
     std::string commandLine;
     std::set<unsigned char> leadBytes;
-    std::map<std::string, FileEntry> files;   // upper-case names: matching ignores case
+    // Files and folders, upper-case paths: matching ignores case. A search
+    // whose pattern has no listing of its own reports the entries of its folder
+    // that match it.
+    std::map<std::string, FileEntry> files;
     std::map<std::string, std::vector<std::string>> listings;   // search pattern -> names
     RegistryKey localMachine;
     std::optional<unsigned long> displayBits = 32ul;   // empty: the query writes nothing
@@ -244,6 +248,12 @@ void SetRegistryString(const std::string& keyPath, const std::string& name,
                        const std::string& text);
 void RemoveRegistryValue(const std::string& keyPath, const std::string& name);
 void AddFile(const std::string& name, unsigned long attributes, bool canOpen = true);
+// A folder: found by searches and attribute queries, and files may be made in it.
+void AddFolder(const std::string& path);
+// A file with bytes: opened, read as an INI file by the profile read (with
+// Windows' rules for blanks, quotes and repeated keys), appended to.
+void PutFileBytes(const std::string& path, const std::string& bytes, unsigned long attributes);
+std::string FileBytesOf(const std::string& path);
 
 // --- reading the log ---
 // Index of the first event of that call at or after from; -1 if none.

@@ -1,0 +1,548 @@
+// The seam's contract: what each function of src/platform/platform.h returns
+// and writes for the cases the launcher's logic depends on. The same cases
+// run against the scripted world in the host tests and against win32.cpp in
+// the Win32 suite under Wine, so the scripted world is shown to answer as the
+// real one does. Where the two must differ, the row says why, and gives each
+// side's answer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "seam_world.h"
+
+namespace {
+
+const unsigned long kRegSz = 1;
+const unsigned long kRegBinary = 3;
+const unsigned long kRegDword = 4;
+const long kErrorFileNotFound = 2;
+const long kErrorPathNotFound = 3;
+const long kErrorInvalidHandle = 6;
+const long kErrorNoMoreFiles = 18;
+const long kErrorMoreData = 234;
+const unsigned long kKeyAllAccess = 0xF003F;
+const unsigned long kAttributeDirectory = 0x10;
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// %R in a case's text: the case's own folder.
+std::string InRoot(const std::string& text) { return Replace(text, "%R", seam::Root()); }
+
+class SeamTest : public ::testing::Test {
+protected:
+    void SetUp() override { seam::BeginCase(); }
+    void TearDown() override { seam::EndCase(); }
+};
+
+template <typename Case>
+class SeamTableTest : public SeamTest, public ::testing::WithParamInterface<Case> {};
+
+template <typename Case>
+std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
+    return std::string(info.param.name);
+}
+
+// ----- profile read -------------------------------------------------------------------
+
+const char kNoFile[] = "<no file>";
+
+struct ProfileCase {
+    const char* name;
+    std::string fileText;   // kNoFile: no file at all
+    const char* section;
+    const char* key;
+    unsigned long capacity;
+    std::string text;       // what the destination holds
+    unsigned long count;    // what the call returns
+};
+
+void PrintTo(const ProfileCase& c, std::ostream* os) { *os << c.name; }
+
+using ProfileReadTest = SeamTableTest<ProfileCase>;
+
+TEST_P(ProfileReadTest, GivesTheValueTheEmptyTextOrTheDefault) {
+    const ProfileCase& c = GetParam();
+    const std::string file = InRoot("%R\\nissetup.ini");
+    if (c.fileText != kNoFile) seam::PutFile(file, c.fileText);
+    std::vector<char> dest(c.capacity + 8, '#');
+
+    const unsigned long count =
+        ReadProfileString(c.section, c.key, "dflt", dest.data(), c.capacity, file.c_str());
+
+    EXPECT_EQ(c.text, std::string(dest.data()));
+    EXPECT_EQ(c.count, count);
+    EXPECT_EQ('#', dest[c.capacity]) << "nothing is written past the capacity";
+}
+
+const std::string kLongValue(600, 'v');
+
+INSTANTIATE_TEST_SUITE_P(
+    Seam, ProfileReadTest,
+    ::testing::Values(
+        ProfileCase{"ValueAsWritten", "[GENERAL]\r\nPROGRAM_TO_LAUNCH=install.cmd\r\n", "GENERAL",
+                    "PROGRAM_TO_LAUNCH", 512, "install.cmd", 11},
+        ProfileCase{"NamesIgnoreLetterCase", "[General]\r\nprogram_to_launch=x.cmd\r\n", "GENERAL",
+                    "PROGRAM_TO_LAUNCH", 512, "x.cmd", 5},
+        ProfileCase{"CutToCapacityLessOne", "[S]\r\nK=abcdefgh\r\n", "S", "K", 5, "abcd", 4},
+        ProfileCase{"LongValueCutAt511", "[S]\r\nK=" + kLongValue + "\r\n", "S", "K", 512,
+                    std::string(511, 'v'), 511},
+        ProfileCase{"EmptyValueIsNotTheDefault", "[S]\r\nK=\r\n", "S", "K", 512, "", 0},
+        ProfileCase{"MissingKeyGivesTheDefault", "[S]\r\nOther=1\r\n", "S", "K", 512, "dflt", 4},
+        ProfileCase{"MissingSectionGivesTheDefault", "[T]\r\nK=1\r\n", "S", "K", 512, "dflt", 4},
+        ProfileCase{"MissingFileGivesTheDefault", kNoFile, "S", "K", 512, "dflt", 4},
+        ProfileCase{"BlanksAroundNameAndValueGo", "[S]\r\n  K  =  two words  \r\n", "S", "K", 512,
+                    "two words", 9},
+        // A command line in quotes loses them: the quotes around a whole value
+        // belong to the file's form, not to the value.
+        ProfileCase{"QuotesAroundTheWholeValueGo", "[S]\r\nK=\"C:\\Program Files\\t.exe\"\r\n", "S",
+                    "K", 512, "C:\\Program Files\\t.exe", 22},
+        ProfileCase{"QuotesInsideTheValueStay", "[S]\r\nK=\"C:\\a b\\t.exe\" /s\r\n", "S", "K", 512,
+                    "\"C:\\a b\\t.exe\" /s", 17},
+        ProfileCase{"BackslashNStaysTwoCharacters", "[S]\r\nK=a\\nb\r\n", "S", "K", 512, "a\\nb", 4},
+        ProfileCase{"FirstOfTwoEqualKeysCounts", "[S]\r\nK=first\r\nK=second\r\n", "S", "K", 512,
+                    "first", 5}),
+    CaseName<ProfileCase>);
+
+// ----- registry -----------------------------------------------------------------------
+
+struct KeyOpenCase {
+    const char* name;
+    const char* made;      // sub-key of the contract key that exists ("" for none)
+    const char* opened;    // sub-key opened
+    unsigned long access;
+    long status;
+};
+
+void PrintTo(const KeyOpenCase& c, std::ostream* os) { *os << c.name; }
+
+using RegistryOpenTest = SeamTableTest<KeyOpenCase>;
+
+TEST_P(RegistryOpenTest, OpensWhatExistsAndClosesOnce) {
+    const KeyOpenCase& c = GetParam();
+    if (*c.made) seam::PutRegistryValue(c.made, "V", kRegDword, std::string("\1\0\0\0", 4));
+    const std::string path = seam::ContractKey() + "\\" + c.opened;
+    OsKey key = OS_NO_KEY;
+
+    const long status = OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, path.c_str(), c.access, &key);
+
+    EXPECT_EQ(c.status, status);
+    if (status != OS_ERROR_SUCCESS) {
+        EXPECT_EQ(OS_NO_KEY, key) << "nothing is written on failure";
+        return;
+    }
+    EXPECT_NE(OS_NO_KEY, key);
+    EXPECT_EQ(OS_ERROR_SUCCESS, CloseRegistryKey(key));
+    EXPECT_EQ(kErrorInvalidHandle, CloseRegistryKey(key)) << "a key closes once";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seam, RegistryOpenTest,
+    ::testing::Values(
+        KeyOpenCase{"ForReading", "Client", "Client", OS_KEY_READ, OS_ERROR_SUCCESS},
+        KeyOpenCase{"NamesIgnoreLetterCase", "Client\\Version", "CLIENT\\version", OS_KEY_READ,
+                    OS_ERROR_SUCCESS},
+        // A key that denies full access is a scripted case only: Wine does not
+        // enforce registry security. Here both may do everything.
+        KeyOpenCase{"FullAccessWhereAllowed", "Client", "Client", kKeyAllAccess, OS_ERROR_SUCCESS},
+        KeyOpenCase{"MissingKey", "Client", "Other", OS_KEY_READ, kErrorFileNotFound},
+        KeyOpenCase{"MissingInnerKey", "Client", "Client\\Version", OS_KEY_READ,
+                    kErrorFileNotFound}),
+    CaseName<KeyOpenCase>);
+
+struct ValueCase {
+    const char* name;
+    unsigned long type;
+    std::string bytes;      // stored
+    unsigned long capacity;
+    long status;
+    unsigned long size;     // reported back
+    bool dataWritten;       // the buffer holds the bytes afterwards
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << c.name; }
+
+using RegistryQueryTest = SeamTableTest<ValueCase>;
+
+TEST_P(RegistryQueryTest, GivesTheValueWholeOrSaysItNeedsMore) {
+    const ValueCase& c = GetParam();
+    seam::PutRegistryValue("Version", "Value", c.type, c.bytes);
+    OsKey key = OS_NO_KEY;
+    ASSERT_EQ(OS_ERROR_SUCCESS, OpenRegistryKey(OS_HKEY_LOCAL_MACHINE,
+                                                (seam::ContractKey() + "\\Version").c_str(),
+                                                OS_KEY_READ, &key));
+    std::vector<unsigned char> data(c.capacity + 4, 0xEE);
+    unsigned long type = 0;
+    unsigned long size = c.capacity;
+
+    const long status = QueryRegistryValue(key, "value", &type, data.data(), &size);
+    CloseRegistryKey(key);
+
+    EXPECT_EQ(c.status, status);
+    EXPECT_EQ(c.size, size);
+    if (status == OS_ERROR_SUCCESS) {
+        EXPECT_EQ(c.type, type);
+    }
+    if (c.dataWritten) {
+        EXPECT_EQ(c.bytes, std::string(data.begin(), data.begin() + static_cast<long>(c.bytes.size())));
+    }
+    EXPECT_EQ(0xEE, data[c.capacity]) << "nothing is written past the capacity";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seam, RegistryQueryTest,
+    ::testing::Values(
+        ValueCase{"DwordWhole", kRegDword, std::string("\x5B\0\0\0", 4), 4, OS_ERROR_SUCCESS, 4, true},
+        ValueCase{"ShortBinaryFillsTheLowBytes", kRegBinary, std::string("\x05\0", 2), 4,
+                  OS_ERROR_SUCCESS, 2, true},
+        ValueCase{"AnyTypeOfFourBytes", kRegBinary, std::string("\x50\0\0\0", 4), 4,
+                  OS_ERROR_SUCCESS, 4, true},
+        ValueCase{"TextTooLongForFourBytes", kRegSz, std::string("4.80", 5), 4, kErrorMoreData, 5,
+                  false},
+        ValueCase{"TextOf511WithItsTerminator", kRegSz, std::string(511, 'c') + '\0', 512,
+                  OS_ERROR_SUCCESS, 512, true},
+        // The ANSI query adds the terminator a stored text lacks, and then it
+        // no longer fits.
+        ValueCase{"TextOf512WithoutTerminator", kRegSz, std::string(512, 'c'), 512, kErrorMoreData,
+                  513, false},
+        ValueCase{"BinaryOf512FitsWhole", kRegBinary, std::string(512, 'b'), 512, OS_ERROR_SUCCESS,
+                  512, true}),
+    CaseName<ValueCase>);
+
+TEST_F(SeamTest, MissingValueIsFileNotFound) {
+    seam::PutRegistryValue("Version", "Other", kRegDword, std::string("\1\0\0\0", 4));
+    OsKey key = OS_NO_KEY;
+    ASSERT_EQ(OS_ERROR_SUCCESS, OpenRegistryKey(OS_HKEY_LOCAL_MACHINE,
+                                                (seam::ContractKey() + "\\Version").c_str(),
+                                                OS_KEY_READ, &key));
+    unsigned char data[4];
+    unsigned long type = 0;
+    unsigned long size = sizeof data;
+    EXPECT_EQ(kErrorFileNotFound, QueryRegistryValue(key, "MajorVersion", &type, data, &size));
+    CloseRegistryKey(key);
+}
+
+// ----- files --------------------------------------------------------------------------
+
+enum class Made { Nothing, File, ReadOnlyFile, Folder };
+
+struct OpenCase {
+    const char* name;
+    Made made;              // at %R\thing
+    const char* path;       // opened
+    unsigned long access;
+    unsigned long share;
+    unsigned long disposition;
+    bool opened;
+    long error;             // LastOsError when not opened
+    bool existsAfter;       // the path names a file afterwards
+};
+
+void PrintTo(const OpenCase& c, std::ostream* os) { *os << c.name; }
+
+using FileOpenTest = SeamTableTest<OpenCase>;
+
+void Make(Made made, const std::string& path) {
+    if (made == Made::File) seam::PutFile(path, "[Silent]\r\n");
+    if (made == Made::ReadOnlyFile) seam::PutFile(path, "[Silent]\r\n", true);
+    if (made == Made::Folder) seam::PutFolder(path);
+}
+
+const unsigned long kShareReadWrite = OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE;
+const unsigned long kShareAll = kShareReadWrite | OS_FILE_SHARE_DELETE;
+
+TEST_P(FileOpenTest, OpensOrSaysWhyNot) {
+    const OpenCase& c = GetParam();
+    Make(c.made, InRoot("%R\\thing"));
+    const std::string path = InRoot(c.path);
+
+    OsHandle file = OpenFileHandle(path.c_str(), c.access, c.share, c.disposition);
+    const unsigned long error = LastOsError();
+
+    EXPECT_EQ(c.opened, file != OS_INVALID_HANDLE);
+    if (file != OS_INVALID_HANDLE) {
+        EXPECT_NE(OS_NO_HANDLE, file);
+        EXPECT_NE(0, CloseOsHandle(file));
+    } else {
+        EXPECT_EQ(static_cast<unsigned long>(c.error), error);
+    }
+    EXPECT_EQ(c.existsAfter, GetFileAttributesOf(path.c_str()) != OS_INVALID_FILE_ATTRIBUTES);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seam, FileOpenTest,
+    ::testing::Values(
+        OpenCase{"ExistingForReading", Made::File, "%R\\thing", OS_GENERIC_READ, kShareReadWrite,
+                 OS_OPEN_EXISTING, true, 0, true},
+        OpenCase{"ReadOnlyForReading", Made::ReadOnlyFile, "%R\\thing", OS_GENERIC_READ,
+                 kShareReadWrite, OS_OPEN_EXISTING, true, 0, true},
+        OpenCase{"NameIgnoresLetterCase", Made::File, "%R\\THING", OS_GENERIC_READ, kShareReadWrite,
+                 OS_OPEN_EXISTING, true, 0, true},
+        OpenCase{"MissingFile", Made::Nothing, "%R\\thing", OS_GENERIC_READ, kShareReadWrite,
+                 OS_OPEN_EXISTING, false, kErrorFileNotFound, false},
+        OpenCase{"MissingFolder", Made::Nothing, "%R\\none\\thing", OS_GENERIC_READ,
+                 kShareReadWrite, OS_OPEN_EXISTING, false, kErrorPathNotFound, false},
+        OpenCase{"AppendCreatesAMissingFile", Made::Nothing, "%R\\thing", OS_FILE_APPEND_DATA,
+                 kShareAll, OS_OPEN_ALWAYS, true, 0, true},
+        OpenCase{"AppendOpensAnExistingFile", Made::File, "%R\\thing", OS_FILE_APPEND_DATA,
+                 kShareAll, OS_OPEN_ALWAYS, true, 0, true},
+        OpenCase{"AppendNeverMakesAFolder", Made::Nothing, "%R\\none\\thing", OS_FILE_APPEND_DATA,
+                 kShareAll, OS_OPEN_ALWAYS, false, kErrorPathNotFound, false}),
+    CaseName<OpenCase>);
+
+TEST_F(SeamTest, AppendingHandlesEachWriteAtTheEnd) {
+    const std::string path = InRoot("%R\\run.log");
+    seam::PutFile(path, "0");
+    OsHandle first = OpenFileHandle(path.c_str(), OS_FILE_APPEND_DATA, kShareAll, OS_OPEN_ALWAYS);
+    OsHandle second = OpenFileHandle(path.c_str(), OS_FILE_APPEND_DATA, kShareAll, OS_OPEN_ALWAYS);
+    ASSERT_NE(OS_INVALID_HANDLE, first);
+    ASSERT_NE(OS_INVALID_HANDLE, second);
+    unsigned long written = 0;
+
+    EXPECT_NE(0, WriteFileBytes(first, "aa", 2, &written));
+    EXPECT_EQ(2ul, written);
+    EXPECT_NE(0, WriteFileBytes(second, "b", 1, &written));
+    EXPECT_NE(0, WriteFileBytes(first, "c", 1, &written));
+    CloseOsHandle(first);
+    CloseOsHandle(second);
+
+    EXPECT_EQ("0aabc", seam::FileBytes(path));
+}
+
+struct AttributesCase {
+    const char* name;
+    Made made;
+    bool valid;
+    bool readOnly;
+    bool directory;
+};
+
+void PrintTo(const AttributesCase& c, std::ostream* os) { *os << c.name; }
+
+using AttributesTest = SeamTableTest<AttributesCase>;
+
+TEST_P(AttributesTest, ReadOnlyAndFolderBitsOrEveryBitForAMissingName) {
+    const AttributesCase& c = GetParam();
+    Make(c.made, InRoot("%R\\thing"));
+
+    const unsigned long attributes = GetFileAttributesOf(InRoot("%R\\Thing").c_str());
+
+    EXPECT_EQ(c.valid, attributes != OS_INVALID_FILE_ATTRIBUTES);
+    if (!c.valid) {
+        EXPECT_EQ(static_cast<unsigned long>(kErrorFileNotFound), LastOsError());
+        return;
+    }
+    EXPECT_EQ(c.readOnly, (attributes & OS_FILE_ATTRIBUTE_READONLY) != 0);
+    EXPECT_EQ(c.directory, (attributes & kAttributeDirectory) != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seam, AttributesTest,
+    ::testing::Values(AttributesCase{"WritableFile", Made::File, true, false, false},
+                      AttributesCase{"ReadOnlyFile", Made::ReadOnlyFile, true, true, false},
+                      AttributesCase{"Folder", Made::Folder, true, false, true},
+                      AttributesCase{"Missing", Made::Nothing, false, false, false}),
+    CaseName<AttributesCase>);
+
+// ----- directory search -------------------------------------------------------------------
+
+std::vector<std::string> SearchAll(const std::string& pattern, OsHandle* first, long* error) {
+    std::vector<std::string> names;
+    char name[OS_FIND_NAME_CAPACITY];
+    *first = FindFirstEntry(pattern.c_str(), name);
+    if (*first == OS_INVALID_HANDLE) {
+        *error = static_cast<long>(LastOsError());
+        return names;
+    }
+    do {
+        std::string upper = name;
+        for (char& ch : upper)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);
+        names.push_back(upper);
+    } while (FindNextEntry(*first, name));
+    *error = static_cast<long>(LastOsError());
+    EXPECT_NE(0, CloseFind(*first));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SeamTest, SearchFindsMatchingEntriesFilesAndFoldersAlikeThenEnds) {
+    for (const char* name : {"base.zip", "AGENT.X86.ZIP", "readme.txt", "base.zip.bak"})
+        seam::PutFile(InRoot("%R\\zip\\") + name, "PK");
+    seam::PutFolder(InRoot("%R\\zip\\old.zip"));
+    seam::PutFile(InRoot("%R\\zip\\old.zip\\inner.zip"), "PK");
+    OsHandle search = OS_NO_HANDLE;
+    long error = 0;
+
+    // Names come back in the directory's order, which no one promises;
+    // compared in capitals, as the markers are.
+    const std::vector<std::string> names = SearchAll(InRoot("%R\\zip\\*.zip"), &search, &error);
+
+    EXPECT_EQ((std::vector<std::string>{"AGENT.X86.ZIP", "BASE.ZIP", "OLD.ZIP"}), names);
+    EXPECT_EQ(kErrorNoMoreFiles, error);
+}
+
+struct NoMatchCase {
+    const char* name;
+    const char* pattern;
+    long error;
+};
+
+void PrintTo(const NoMatchCase& c, std::ostream* os) { *os << c.name; }
+
+using NoMatchTest = SeamTableTest<NoMatchCase>;
+
+TEST_P(NoMatchTest, SearchWithoutAMatchIsInvalidHandle) {
+    const NoMatchCase& c = GetParam();
+    seam::PutFile(InRoot("%R\\zip\\readme.txt"), "text");
+    OsHandle search = OS_NO_HANDLE;
+    long error = 0;
+
+    EXPECT_EQ(std::vector<std::string>{}, SearchAll(InRoot(c.pattern), &search, &error));
+    EXPECT_EQ(OS_INVALID_HANDLE, search);
+    EXPECT_EQ(c.error, error);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seam, NoMatchTest,
+                         ::testing::Values(NoMatchCase{"NothingMatches", "%R\\zip\\*.zip",
+                                                       kErrorFileNotFound},
+                                           NoMatchCase{"FolderMissing", "%R\\none\\*.zip",
+                                                       kErrorPathNotFound}),
+                         CaseName<NoMatchCase>);
+
+// ----- processes ----------------------------------------------------------------------------
+
+TEST_F(SeamTest, StartedProcessIsWaitedForAndGivesItsExitCode) {
+    std::string line = seam::ProgramEndingWithThree();
+    OsHandle process = OS_NO_HANDLE;
+    OsHandle thread = OS_NO_HANDLE;
+    unsigned long processId = 0;
+
+    ASSERT_NE(0, CreateProcessFor(&line[0], 1, OS_NORMAL_PRIORITY_CLASS, seam::Root().c_str(),
+                                  OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread,
+                                  &processId));
+
+    EXPECT_NE(OS_NO_HANDLE, process);
+    EXPECT_NE(OS_INVALID_HANDLE, process);
+    EXPECT_NE(process, thread);
+    EXPECT_NE(0ul, processId);
+    EXPECT_NE(0, CloseOsHandle(thread));
+    EXPECT_EQ(0ul, WaitForObject(process, OS_INFINITE)) << "WAIT_OBJECT_0";
+    unsigned long exitCode = 0;
+    EXPECT_NE(0, GetProcessExitCode(process, &exitCode));
+    EXPECT_EQ(3ul, exitCode);
+    EXPECT_NE(0, CloseOsHandle(process));
+}
+
+TEST_F(SeamTest, ProgramThatDoesNotExistIsRefusedWithFileNotFound) {
+    std::string line = seam::ProgramThatDoesNotExist();
+    OsHandle process = OS_NO_HANDLE;
+    OsHandle thread = OS_NO_HANDLE;
+    unsigned long processId = 0;
+
+    EXPECT_EQ(0, CreateProcessFor(&line[0], 1, OS_NORMAL_PRIORITY_CLASS, seam::Root().c_str(),
+                                  OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread,
+                                  &processId));
+    EXPECT_EQ(static_cast<unsigned long>(kErrorFileNotFound), LastOsError());
+    EXPECT_EQ(OS_NO_HANDLE, process) << "nothing is written on failure";
+    EXPECT_EQ(OS_NO_HANDLE, thread);
+}
+
+// ----- display, window station, environment, directories ---------------------------------------
+
+TEST_F(SeamTest, CurrentDisplayModeHasMoreThanFourBitsPerPixel) {
+    unsigned long bits = 4;
+    EXPECT_NE(0, EnumDisplayBitsPerPel(OS_ENUM_CURRENT_SETTINGS, 148, 0, &bits));
+    EXPECT_GT(bits, 4ul) << "the test displays have 8 bits per pixel or more";
+}
+
+TEST_F(SeamTest, DisplayModeThatDoesNotExistLeavesThePreset) {
+    unsigned long bits = 4;
+    EXPECT_EQ(0, EnumDisplayBitsPerPel(0x7FFFFFFFul, 148, 0, &bits));
+    EXPECT_EQ(4ul, bits);
+}
+
+TEST_F(SeamTest, InteractiveWindowStationIsVisible) {
+    unsigned long flags = 0;
+    EXPECT_NE(0, QueryWindowStationFlags(&flags));
+    EXPECT_EQ(OS_WSF_VISIBLE, flags & OS_WSF_VISIBLE);
+}
+
+struct ExpandCase {
+    const char* name;
+    const char* text;
+    unsigned long capacity;
+    std::string expanded;   // checked when it fits
+    unsigned long needed;   // what the call returns: bytes with the terminator
+};
+
+void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
+
+using ExpandTest = SeamTableTest<ExpandCase>;
+
+TEST_P(ExpandTest, KnownVariablesAreReplacedAndTheNeedIsTold) {
+    const ExpandCase& c = GetParam();
+    seam::PutEnvironment("SEAM_LOGS", "C:\\Logs");
+    std::vector<char> dest(c.capacity + 4, '#');
+
+    const unsigned long needed = ExpandEnvironment(c.text, dest.data(), c.capacity);
+
+    EXPECT_EQ(c.needed, needed);
+    if (needed <= c.capacity) {
+        EXPECT_EQ(c.expanded, std::string(dest.data()));
+    }
+    EXPECT_EQ('#', dest[c.capacity]) << "nothing is written past the capacity";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seam, ExpandTest,
+    ::testing::Values(
+        ExpandCase{"KnownVariable", "%SEAM_LOGS%\\setup.log", 64, "C:\\Logs\\setup.log", 18},
+        ExpandCase{"NamesIgnoreLetterCase", "%seam_logs%\\x", 64, "C:\\Logs\\x", 10},
+        ExpandCase{"UnknownVariableStays", "%SEAM_NO_SUCH%.log", 64, "%SEAM_NO_SUCH%.log", 19},
+        ExpandCase{"TooSmallSaysWhatItNeeds", "%SEAM_LOGS%\\setup.log", 8, "", 18},
+        ExpandCase{"NoVariables", "setup.log", 64, "setup.log", 10}),
+    CaseName<ExpandCase>);
+
+TEST_F(SeamTest, CurrentDirectoryTooLongForTheBufferWritesNothing) {
+    char saved[1024] = "";
+    GetCurrentDir(sizeof saved, saved);
+    SetCurrentDir(seam::Root().c_str());
+    char dest[8];
+    std::memset(dest, '#', sizeof dest);
+
+    const unsigned long needed = GetCurrentDir(sizeof dest, dest);
+    char whole[1024] = "";
+    const unsigned long length = GetCurrentDir(sizeof whole, whole);
+    SetCurrentDir(saved);
+
+    EXPECT_EQ(seam::Root(), std::string(whole));
+    EXPECT_EQ(seam::Root().size(), length);
+    EXPECT_EQ(seam::Root().size() + 1, needed) << "the need, with the terminator";
+    EXPECT_EQ('#', dest[0]);
+}
+
+TEST_F(SeamTest, ModulePathCutToItsBuffer) {
+    char path[1024] = "";
+    const unsigned long length = GetOwnModulePath(path, sizeof path);
+    ASSERT_GT(length, 8ul);
+    ASSERT_EQ(std::strlen(path), length);
+    char cut[9];
+    std::memset(cut, '#', sizeof cut);
+
+    EXPECT_EQ(8ul, GetOwnModulePath(cut, 8));
+
+    EXPECT_EQ('#', cut[8]) << "nothing past the buffer";
+    // Cut and left without a terminator, as Windows XP does (later Windows
+    // terminates one byte shorter): the logic terminates the path itself.
+    EXPECT_EQ(std::string(path, 8), std::string(cut, 8));
+}
+
+}  // namespace
