@@ -126,25 +126,96 @@ INSTANTIATE_TEST_SUITE_P(Ids, LanguageSectionTest,
 
 // --- start-up reads, caption ---------------------------------------------------------
 
-TEST_F(LauncherTest, CaptionAndAbortTextAreTheFirstReads) {
-    EXPECT_EQ(Run(""), 0);
-    ASSERT_GE(world().profileReads.size(), 2u);
-    const ProfileRead& title = world().profileReads[0];
-    EXPECT_EQ(title.file, "C:\\Set\\nissetup.ini");
-    EXPECT_EQ(title.section, "1033");
-    EXPECT_EQ(title.key, "MESSAGE_TITLE");
-    EXPECT_EQ(title.defaultText, "Corvalin Tessarin Backup Installation");
-    EXPECT_EQ(title.capacity, 512u);
-    const ProfileRead& abort = world().profileReads[1];
-    EXPECT_EQ(abort.file, "C:\\Set\\nissetup.ini");
-    EXPECT_EQ(abort.section, "1033");
-    EXPECT_EQ(abort.key, "ABORT");
-    EXPECT_EQ(abort.defaultText,
-              "Please install the Novell Client prior to installing the Corvalin Tessarin Backup "
-              "components.");
-    EXPECT_EQ(abort.capacity, 512u);
-    EXPECT_EQ(CountOf(Call::ReadProfile, "1033/MESSAGE_TITLE"), 1);
-    EXPECT_EQ(CountOf(Call::ReadProfile, "1033/ABORT"), 1);
+// --- the whole run in its order ---------------------------------------------------------
+
+const char* CallName(Call call) {
+    switch (call) {
+    case Call::ReadProfile: return "profile";
+    case Call::MessageBox: return "box";
+    case Call::GetModulePath: return "module path";
+    case Call::SetCurrentDir: return "set directory";
+    case Call::GetCurrentDir: return "get directory";
+    case Call::GetLanguageId: return "language";
+    case Call::GetCommandLine: return "command line";
+    case Call::IsLeadByte: return "lead byte";
+    case Call::CreateProcess: return "start";
+    case Call::WaitProcess: return "wait";
+    case Call::CloseHandle: return "close";
+    case Call::OpenFile: return "open";
+    case Call::GetAttributes: return "attributes";
+    case Call::EnumDisplay: return "display";
+    case Call::RegOpen: return "key";
+    case Call::RegQuery: return "value";
+    case Call::RegClose: return "close key";
+    case Call::FindFirst: return "search";
+    case Call::FindNext: return "search next";
+    case Call::FindClose: return "search end";
+    case Call::DeleteFile: return "delete";
+    case Call::QueryStation: return "window station";
+    case Call::ExpandEnvironment: return "expand";
+    case Call::WriteFile: return "write";
+    case Call::GetExitCode: return "exit code";
+    case Call::DllSearch: return "dll search";
+    }
+    return "?";
+}
+
+// Every step of a typical run, in its order: any step moved, added or left
+// out shows here.
+TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
+    ZipEntries({"base.zip", "agent.x86.zip"});
+    AddFile("C:\\silent.ini", 0x20);
+    Profile("PostInstall", "Command1", "tool1.exe /s");
+
+    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
+
+    Lines steps;
+    for (const Event& e : world().events)
+        steps.push_back(e.text.empty() ? CallName(e.call) : std::string(CallName(e.call)) + " " + e.text);
+    const std::string markers = "C:\\Program Files\\Common Files\\Novell\\ni\\";
+    const std::string client = "SOFTWARE\\Novell\\NetWareWorkstation";
+    EXPECT_EQ(steps,
+              (Lines{
+                  // own directory, profile, window station, language, caption, abort text, log
+                  "module path", "set directory C:\\Set", "get directory", "window station",
+                  "language", "profile 1033/MESSAGE_TITLE", "profile 1033/ABORT",
+                  "profile GENERAL/LOG_FILE",
+                  // markers
+                  "key SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                  "value SOFTWARE\\Microsoft\\Windows\\CurrentVersion:CommonFilesDir",
+                  "close key SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                  "search .\\install\\zip\\*.zip", "delete " + markers + "base.ver", "search next",
+                  "delete " + markers + "agent.ver", "search next",
+                  "search end .\\install\\zip\\*.zip",
+                  // template
+                  "open C:\\SILENT.INI", "close file:C:\\SILENT.INI", "attributes C:\\SILENT.INI",
+                  // display
+                  "display",
+                  // client
+                  "profile GENERAL/SOFTWARE_KEY", "profile GENERAL/NOVELL_KEY",
+                  "profile GENERAL/NETWAREWORKSTATION_KEY",
+                  "profile GENERAL/NETWARE_CURRENT_VERSION_KEY",
+                  "profile GENERAL/NETWARE_MAJOR_VERSION_KEY",
+                  "profile GENERAL/NETWARE_MINOR_VERSION_KEY", "key SOFTWARE", "key SOFTWARE\\Novell",
+                  "key " + client, "close key SOFTWARE\\Novell", "close key SOFTWARE",
+                  "key " + client + "\\CurrentVersion",
+                  "value " + client + "\\CurrentVersion:MajorVersion",
+                  "value " + client + "\\CurrentVersion:MinorVersion",
+                  "close key " + client + "\\CurrentVersion", "close key " + client,
+                  // guard and installer
+                  "profile GENERAL/PROGRAM_TO_LAUNCH", "command line",
+                  "start install.cmd TEMPLATE=C:\\silent.ini",
+                  "close thread:install.cmd TEMPLATE=C:\\silent.ini",
+                  "wait install.cmd TEMPLATE=C:\\silent.ini",
+                  "close process:install.cmd TEMPLATE=C:\\silent.ini",
+                  // status and chain
+                  "profile PostInstall/Command1", "profile Tessarin/InstallStatus",
+                  "start tool1.exe /s", "close thread:tool1.exe /s", "wait tool1.exe /s",
+                  "close process:tool1.exe /s", "profile PostInstall/Command2",
+              }));
+    // Every read but the status file's is of the profile beside the launcher.
+    for (const ProfileRead& r : world().profileReads)
+        EXPECT_EQ(r.file, r.section == "Tessarin" ? kStatusFile : kProfileFile) << r.key;
 }
 
 TEST_F(LauncherTest, DefaultRunWithoutAnyProfileStartsTheDefaultInstaller) {
