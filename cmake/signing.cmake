@@ -55,13 +55,10 @@ function(setup_sign_after_link target)
     endif()
     set(description "${CMAKE_MATCH_1}")
 
-    # A change of certificate, password file or any setting links and signs
-    # again; the settings file is rewritten only when they change.
-    set(settings ${CMAKE_BINARY_DIR}/signing-settings.txt)
-    file(CONFIGURE OUTPUT ${settings} CONTENT
-         "${SETUP_SIGN_PKCS12}\n${SETUP_SIGN_PASSWORD_FILE}\n${SETUP_SIGN_TIMESTAMP_URL}\n${description}\n")
+    # A new certificate or password file links and signs again, as does any
+    # change of the settings (it changes the link step itself).
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS
-                 ${SETUP_SIGN_PKCS12} ${SETUP_SIGN_PASSWORD_FILE} ${settings})
+                 ${SETUP_SIGN_PKCS12} ${SETUP_SIGN_PASSWORD_FILE})
 
     add_custom_command(TARGET ${target} POST_BUILD
         COMMAND ${CMAKE_COMMAND}

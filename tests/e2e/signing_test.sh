@@ -211,13 +211,23 @@ else
     fail "ninja is missing (scripts/install-deps installs ninja-build)"
 fi
 
-# ----- with a time stamp ------------------------------------------------------
+# ----- signing off, then on again with a time stamp ----------------------------
+
+# Turned off, the next build links an unsigned setup.exe instead of keeping
+# the signed one.
+configure "$tree" "$generator" "$work/configure-off.log" -DSETUP_SIGN_PKCS12= \
+    -DSETUP_SIGN_PASSWORD_FILE= || die "turning signing off failed: $(cat "$work/configure-off.log")"
+build "$tree" "$work/build-off.log" || die "the unsigned build failed: $(tail -20 "$work/build-off.log")"
+osslsigncode extract-signature -in "$setup" -out "$work/off.sig" >"$work/extract-off.log" 2>&1 &&
+    fail "setup.exe is still signed after signing was turned off"
+
 
 i=0
 while [ ! -f tsa.port ] && [ $i -lt 100 ]; do sleep 0.1; i=$((i + 1)); done
 [ -f tsa.port ] || die "the time-stamp authority did not start: $(cat tsa.log)"
 url=http://127.0.0.1:$(cat tsa.port)/
-configure "$tree" "$generator" "$work/configure-ts.log" -DSETUP_SIGN_TIMESTAMP_URL="$url" ||
+configure "$tree" "$generator" "$work/configure-ts.log" -DSETUP_SIGN_PKCS12="$keys/signer.p12" \
+    -DSETUP_SIGN_PASSWORD_FILE="$keys/password" -DSETUP_SIGN_TIMESTAMP_URL="$url" ||
     die "configuring with a time-stamp server failed: $(cat "$work/configure-ts.log")"
 build "$tree" "$work/build-ts.log" || die "the time-stamped build failed: $(tail -20 "$work/build-ts.log")"
 [ -x "$setup" ] || fail "the time-stamped setup.exe has no run bits"
