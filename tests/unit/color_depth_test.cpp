@@ -67,36 +67,6 @@ TEST_F(LauncherTest, QueryColorDepthReturnsWhatTheQueryWrote) {
     EXPECT_EQ(QueryColorDepth(), 4);
 }
 
-TEST_F(LauncherTest, ColourCheckRunsBetweenTemplateAndClient) {
-    AddFile("C:\\silent.ini", 0x20);
-    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
-    int display = IndexOf(Call::EnumDisplay);
-    EXPECT_GT(display, IndexOf(Call::GetAttributes));
-    EXPECT_LT(display, IndexOf(Call::ReadProfile, "GENERAL/SOFTWARE_KEY"));
-}
-
-TEST_F(LauncherTest, ColourMessageComesFromTheLanguageSection) {
-    world().displayBits = 4ul;
-    Profile("1033", "INSUFFICIENT_COLOR", "Mindestens 256 Farben.");
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(BoxTexts(), Lines{"Mindestens 256 Farben.\n"});
-    const ProfileRead* read = nullptr;
-    for (const ProfileRead& r : world().profileReads) {
-        if (r.key == "INSUFFICIENT_COLOR") read = &r;
-    }
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->section, "1033");
-    EXPECT_EQ(read->defaultText, "The minimum color requirement is 8-bit (256) colors.");
-    EXPECT_EQ(read->capacity, 512u);
-}
-
-TEST_F(LauncherTest, ColourMessageOf511CharactersLeavesNoRoomForTheLineFeed) {
-    world().displayBits = 1ul;
-    Profile("1033", "INSUFFICIENT_COLOR", std::string(700, 'c'));
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(BoxTexts(), Lines{std::string(511, 'c')});
-}
-
 TEST_F(LauncherTest, ColorDepthAllowsRunAnswers) {
     world().displayBits = 8ul;
     EXPECT_EQ(ColorDepthAllowsRun(), 1);

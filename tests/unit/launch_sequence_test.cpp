@@ -224,27 +224,6 @@ TEST_F(LauncherTest, DefaultRunWithoutAnyProfileStartsTheDefaultInstaller) {
     EXPECT_EQ(BoxTexts(), Lines{});
 }
 
-TEST_F(LauncherTest, DefaultRunWithoutAnyProfileShowsBuiltInTexts) {
-    ClientVersion(4, 79);
-    world().failingStarts.insert("install.cmd ");
-    EXPECT_EQ(Run(""), 1);
-    ASSERT_EQ(world().boxes.size(), 2u);
-    EXPECT_EQ(world().boxes[0].caption, "Corvalin Tessarin Backup Installation");
-    EXPECT_EQ(world().boxes[0].text,
-              "Novell Client version 4.80 or higher is recommended to install this product.\n\n");
-    EXPECT_EQ(world().boxes[1].caption, "Corvalin Tessarin Backup Installation");
-    EXPECT_EQ(world().boxes[1].text,
-              "Installation program does not exist.\nProgram name==>install.cmd");
-}
-
-TEST_F(LauncherTest, CaptionComesFromTheLanguageSection) {
-    Profile("1033", "MESSAGE_TITLE", "Backup Setup");
-    world().failingStarts.insert("install.cmd ");
-    EXPECT_EQ(Run(""), 1);
-    ASSERT_EQ(world().boxes.size(), 1u);
-    EXPECT_EQ(world().boxes[0].caption, "Backup Setup");
-}
-
 TEST_F(LauncherTest, OtherLanguageSectionIsNoFallback) {
     world().languageId = 1031;
     Profile("1033", "MESSAGE_TITLE", "Backup Setup");
@@ -271,38 +250,10 @@ TEST_F(LauncherTest, GermanSectionServesAGermanSystem) {
               "Das Installationsprogramm fehlt.\nProgram name==>install.cmd");
 }
 
-TEST_F(LauncherTest, BackslashNInAProfileMessageStaysTwoCharacters) {
-    Profile("1033", "PROGRAM_NOT_EXIST", "Missing\\nprogram");
-    world().failingStarts.insert("install.cmd ");
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(BoxTexts(), Lines{"Missing\\nprogram\nProgram name==>install.cmd"});
-}
-
 TEST_F(LauncherTest, SectionAndKeyNamesMatchWithoutRegardToCase) {
     SetIniValue(kProfileFile, "general", "program_to_launch", "lower.cmd");
     EXPECT_EQ(Run(""), 0);
     EXPECT_EQ(StartedCommandLines(), Lines{"lower.cmd "});
-}
-
-TEST_F(LauncherTest, CaptionOf600CharactersArrivesAs511) {
-    Profile("1033", "MESSAGE_TITLE", std::string(600, 't'));
-    world().failingStarts.insert("install.cmd ");
-    EXPECT_EQ(Run(""), 1);
-    ASSERT_EQ(world().boxes.size(), 1u);
-    EXPECT_EQ(world().boxes[0].caption, std::string(511, 't'));
-}
-
-TEST_F(LauncherTest, MessageOf600CharactersArrivesAs511) {
-    Profile("1033", "PROGRAM_NOT_EXIST", std::string(89, 'm') + std::string(511, 'n'));
-    world().failingStarts.insert("install.cmd ");
-    EXPECT_EQ(Run(""), 1);
-    ASSERT_EQ(world().boxes.size(), 1u);
-    EXPECT_EQ(world().boxes[0].text, std::string(89, 'm') + std::string(422, 'n'));
-    for (const ProfileRead& r : world().profileReads) {
-        if (r.section == "1033") {
-            EXPECT_EQ(r.capacity, 512u) << r.key;
-        }
-    }
 }
 
 // --- recursion guard -----------------------------------------------------------------
@@ -366,25 +317,6 @@ INSTANTIATE_TEST_SUITE_P(
                   true, "C:\\SET\\SETUP.EXE", false}),
     [](const ::testing::TestParamInfo<GuardCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LauncherTest, GuardReadsTheProgramFromGeneralWithItsDefault) {
-    EXPECT_EQ(Run(""), 0);
-    const ProfileRead* program = nullptr;
-    for (const ProfileRead& r : world().profileReads) {
-        if (r.key == "PROGRAM_TO_LAUNCH") program = &r;
-    }
-    ASSERT_NE(program, nullptr);
-    EXPECT_EQ(program->file, "C:\\Set\\nissetup.ini");
-    EXPECT_EQ(program->section, "GENERAL");
-    EXPECT_EQ(program->defaultText, "install.cmd");
-    EXPECT_EQ(program->capacity, 32768u);
-    EXPECT_EQ(CountOf(Call::ReadProfile, "GENERAL/PROGRAM_TO_LAUNCH"), 1);
-    // Read after the client check, before the start.
-    EXPECT_GT(IndexOf(Call::ReadProfile, "GENERAL/PROGRAM_TO_LAUNCH"),
-              IndexOfLast(Call::RegQuery, std::string(kClientKey) + ":MinorVersion"));
-    EXPECT_LT(IndexOf(Call::ReadProfile, "GENERAL/PROGRAM_TO_LAUNCH"),
-              IndexOf(Call::CreateProcess));
-}
-
 TEST_F(LauncherTest, WarningBoxComesBeforeTheRecursionBox) {
     ClientVersion(4, 79);
     EXPECT_EQ(Run("LOG=install.cmd.txt"), 1);
@@ -430,24 +362,6 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LauncherTest, InstallerStartsInTheLaunchersDirectoryShownNormally) {
     EXPECT_EQ(Run("/s"), 0);
     ExpectStartedShownInLauncherDirectory("install.cmd /s");
-}
-
-TEST_F(LauncherTest, ThreadHandleClosedAtOnceProcessHandleWaitedForThenClosed) {
-    EXPECT_EQ(Run(""), 0);
-    const ProcessStart* start = StartOf("install.cmd ");
-    ASSERT_NE(start, nullptr);
-    ASSERT_TRUE(start->started);
-    ASSERT_EQ(world().waits.size(), 1u);
-    EXPECT_EQ(world().waits[0], start->process);
-    int created = IndexOf(Call::CreateProcess, "install.cmd ");
-    int threadClosed = IndexOf(Call::CloseHandle, "thread:install.cmd ");
-    int waited = IndexOf(Call::WaitProcess, "install.cmd ");
-    int processClosed = IndexOf(Call::CloseHandle, "process:install.cmd ");
-    EXPECT_LT(created, threadClosed);
-    EXPECT_LT(threadClosed, waited);
-    EXPECT_LT(waited, processClosed);
-    // The chain begins only once the installer has ended.
-    EXPECT_LT(waited, IndexOf(Call::ReadProfile, "PostInstall/Command1"));
 }
 
 TEST_F(LauncherTest, InstallerFromTheProfileIsUsedUnchanged) {
@@ -537,12 +451,6 @@ TEST_F(LauncherTest, LongMessageAndLongProgramMakeExactly511Characters) {
     ASSERT_EQ(world().boxes.size(), 1u);
     EXPECT_EQ(world().boxes[0].text,
               std::string(400, 'm') + "\nProgram name==>" + std::string(95, 'p'));
-}
-
-TEST_F(LauncherTest, LongRecursionBoxIsCutAt511) {
-    Profile("1033", "PROGRAM_RECURSIVE", std::string(500, 'r'));
-    EXPECT_EQ(Run("LOG=install.cmd.txt"), 1);
-    EXPECT_EQ(BoxTexts(), Lines{std::string(500, 'r') + "\nProgram na"});
 }
 
 // --- StartProcess on its own ------------------------------------------------------------

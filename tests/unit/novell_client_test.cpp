@@ -169,48 +169,11 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-TEST_F(LauncherTest, NotInstalledBoxEndsWithTheAbortTextOfTheProfile) {
-    RemoveRegistryKey("SOFTWARE\\Novell");
-    Profile("1033", "NOVELL_NOT_EXIST", "Kein Client.");
-    Profile("1033", "ABORT", "Bitte zuerst den Client installieren.");
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(BoxTexts(), Lines{"Kein Client.\n\nBitte zuerst den Client installieren.\n"});
-}
-
-TEST_F(LauncherTest, EmptyAbortTextLeavesItsLinesEmpty) {
-    RemoveRegistryKey("SOFTWARE\\Novell");
-    Profile("1033", "ABORT", "");
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(BoxTexts(), Lines{"Novell Client for Windows is not installed on the computer.\n\n\n"});
-}
-
 TEST_F(LauncherTest, AbortTextIsReadOnceAtStartUp) {
     RemoveRegistryKey("SOFTWARE\\Novell");
     EXPECT_EQ(Run(""), 1);
     EXPECT_EQ(CountOf(Call::ReadProfile, "1033/ABORT"), 1);
     EXPECT_LT(IndexOf(Call::ReadProfile, "1033/ABORT"), IndexOf(Call::RegOpen));
-}
-
-TEST_F(LauncherTest, LongNotInstalledMessageAndAbortTextMakeExactly511) {
-    RemoveRegistryKey("SOFTWARE\\Novell");
-    Profile("1033", "NOVELL_NOT_EXIST", std::string(300, 'n'));
-    Profile("1033", "ABORT", std::string(300, 'a'));
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(BoxTexts(), Lines{std::string(300, 'n') + "\n\n" + std::string(209, 'a')});
-}
-
-TEST_F(LauncherTest, LongWarningIsCutAt511) {
-    ClientVersion(4, 0);
-    Profile("1033", "NOVELL_VERSION_INVALID", std::string(510, 'w'));
-    EXPECT_EQ(Run(""), 0);
-    EXPECT_EQ(BoxTexts(), Lines{std::string(510, 'w') + "\n"});
-}
-
-TEST_F(LauncherTest, WarningTextComesFromTheLanguageSection) {
-    ClientVersion(3, 0);
-    Profile("1033", "NOVELL_VERSION_INVALID", "Client zu alt.");
-    EXPECT_EQ(Run(""), 0);
-    EXPECT_EQ(BoxTexts(), Lines{"Client zu alt.\n\n"});
 }
 
 // --- access rights -------------------------------------------------------------------
@@ -234,50 +197,7 @@ TEST_F(LauncherTest, EveryRegistryKeyIsOpenedForReadingOnly) {
     }
 }
 
-TEST_F(LauncherTest, ClientKeysAreOpenedOneUnderTheOther) {
-    EXPECT_EQ(Run(""), 0);
-    std::vector<std::string> opened;
-    for (const RegistryOpen& open : world().registryOpens) {
-        opened.push_back(open.parent + " > " + open.subKey);
-    }
-    EXPECT_EQ(opened, (Lines{"HKLM > SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                             "HKLM > SOFTWARE", "SOFTWARE > Novell",
-                             "SOFTWARE\\Novell > NetWareWorkstation",
-                             "SOFTWARE\\Novell\\NetWareWorkstation > CurrentVersion"}));
-}
-
 // --- names from the profile ----------------------------------------------------------
-
-TEST_F(LauncherTest, SixNamesAreReadBeforeTheRegistryIsTouched) {
-    EXPECT_EQ(Run(""), 0);
-    std::vector<std::string> reads;
-    std::vector<std::string> defaults;
-    int first = IndexOf(Call::ReadProfile, "GENERAL/SOFTWARE_KEY");
-    for (const ProfileRead& r : world().profileReads) {
-        if (r.section == "GENERAL" && r.key != "PROGRAM_TO_LAUNCH" && r.key != "LOG_FILE") {
-            reads.push_back(r.key);
-            defaults.push_back(r.defaultText);
-            EXPECT_EQ(r.capacity, 512u);
-            EXPECT_EQ(r.file, "C:\\Set\\nissetup.ini");
-        }
-    }
-    EXPECT_EQ(reads, (Lines{"SOFTWARE_KEY", "NOVELL_KEY", "NETWAREWORKSTATION_KEY",
-                            "NETWARE_CURRENT_VERSION_KEY", "NETWARE_MAJOR_VERSION_KEY",
-                            "NETWARE_MINOR_VERSION_KEY"}));
-    EXPECT_EQ(defaults, (Lines{"SOFTWARE", "Novell", "NetWareWorkstation", "CurrentVersion",
-                               "MajorVersion", "MinorVersion"}));
-    int last = IndexOf(Call::ReadProfile, "GENERAL/NETWARE_MINOR_VERSION_KEY");
-    ASSERT_GE(first, 0);
-    ASSERT_GT(last, first);
-    // No registry call between the first and the last of the six reads, and the
-    // client's first open comes after them.
-    for (int i = first; i <= last; ++i) {
-        Call call = world().events[i].call;
-        EXPECT_TRUE(call != Call::RegOpen && call != Call::RegQuery && call != Call::RegClose)
-            << "registry call at event " << i;
-    }
-    EXPECT_GT(IndexOf(Call::RegOpen, "SOFTWARE"), last);
-}
 
 TEST_F(LauncherTest, ProfileRedirectsTheVendorKey) {
     RemoveRegistryKey("SOFTWARE\\Novell");

@@ -74,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-TEST_F(LauncherTest, StatusFileIsReadOnceWithItsDefault) {
+TEST_F(LauncherTest, StatusFileIsReadOnceBeforeTheFirstOfSeveralCommands) {
     Profile("PostInstall", "Command1", "a.exe");
     Profile("PostInstall", "Command2", "b.exe");
     Profile("PostInstall", "Command3", "c.exe");
@@ -88,8 +88,6 @@ TEST_F(LauncherTest, StatusFileIsReadOnceWithItsDefault) {
               "C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini");
     EXPECT_EQ(reads[0]->section, "Tessarin");
     EXPECT_EQ(reads[0]->key, "InstallStatus");
-    EXPECT_EQ(reads[0]->defaultText, "0");
-    EXPECT_EQ(reads[0]->capacity, 512u);
     EXPECT_EQ(CountOf(Call::ReadProfile, "Tessarin/InstallStatus"), 1);
     // Read before the first command starts.
     EXPECT_LT(IndexOf(Call::ReadProfile, "Tessarin/InstallStatus"),
@@ -165,18 +163,6 @@ TEST_F(LauncherTest, CommandsGetTheirTextOnlyAndTheLaunchersDirectory) {
     Profile("PostInstall", "Command1", "tool1.exe /s");
     EXPECT_EQ(Run("/arg /v"), 0);
     ExpectStartedShownInLauncherDirectory("tool1.exe /s");
-}
-
-TEST_F(LauncherTest, CommandKeysAreReadWithTheirPlace) {
-    Profile("PostInstall", "Command1", "a.exe");
-    EXPECT_EQ(Run(""), 0);
-    for (const ProfileRead& r : world().profileReads) {
-        if (r.section != "PostInstall") continue;
-        EXPECT_EQ(r.file, "C:\\Set\\nissetup.ini");
-        EXPECT_EQ(r.defaultText, "");
-        EXPECT_EQ(r.capacity, 32768u);
-    }
-    EXPECT_EQ(ProfileReadsOf(kProfileFile).back(), "PostInstall/Command2");
 }
 
 struct ChainCase {

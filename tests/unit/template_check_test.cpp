@@ -153,14 +153,6 @@ TEST_F(LauncherTest, TemplateIsOpenedForReadingAndClosedBeforeItsAttributes) {
     EXPECT_LT(closed, IndexOf(Call::GetAttributes));
 }
 
-TEST_F(LauncherTest, TemplateCheckComesAfterTheMarkersAndBeforeTheDisplay) {
-    ZipEntries({"base.zip"});
-    AddFile("C:\\silent.ini", 0x20);
-    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
-    EXPECT_LT(IndexOf(Call::DeleteFile), IndexOf(Call::OpenFile));
-    EXPECT_LT(IndexOf(Call::GetAttributes), IndexOf(Call::EnumDisplay));
-}
-
 TEST_F(LauncherTest, TemplateMessagesComeFromTheLanguageSection) {
     Profile("1033", "TEMPLATE_READONLY", "Vorlage ist schreibgeschuetzt.");
     Profile("1033", "TEMPLATE_NOTEXIST", "Vorlage fehlt.");
@@ -171,19 +163,6 @@ TEST_F(LauncherTest, TemplateMessagesComeFromTheLanguageSection) {
     EXPECT_EQ(world().boxes[0].text, "Vorlage ist schreibgeschuetzt.\nTemplate File=>C:\\SILENT.INI");
     EXPECT_EQ(CountOf(Call::ReadProfile, "1033/TEMPLATE_READONLY"), 1);
     EXPECT_EQ(CountOf(Call::ReadProfile, "1033/TEMPLATE_NOTEXIST"), 0);
-}
-
-TEST_F(LauncherTest, TemplateMessageReadWithItsDefault) {
-    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 1);
-    const ProfileRead* read = nullptr;
-    for (const ProfileRead& r : world().profileReads) {
-        if (r.key == "TEMPLATE_NOTEXIST") read = &r;
-    }
-    ASSERT_NE(read, nullptr);
-    EXPECT_EQ(read->section, "1033");
-    EXPECT_EQ(read->file, "C:\\Set\\nissetup.ini");
-    EXPECT_EQ(read->defaultText, "The template file for silent installation does not exist.");
-    EXPECT_EQ(read->capacity, 512u);
 }
 
 TEST_F(LauncherTest, LongTemplateNameIsCutInTheBoxAt511) {

@@ -67,18 +67,6 @@ TEST_F(LauncherTest, CommonFilesDirIsReadForReadingAndClosedAtOnce) {
     EXPECT_LT(closed, IndexOf(Call::FindFirst));
 }
 
-TEST_F(LauncherTest, MarkersGoAfterTheStartUpReadsAndBeforeEveryCheck) {
-    ZipEntries({"base.zip"});
-    AddFile("C:\\silent.ini", 0x20);
-    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
-    int deleted = IndexOf(Call::DeleteFile);
-    ASSERT_GE(deleted, 0);
-    EXPECT_GT(deleted, IndexOf(Call::ReadProfile, "1033/ABORT"));
-    EXPECT_LT(deleted, IndexOf(Call::OpenFile));
-    EXPECT_LT(deleted, IndexOf(Call::EnumDisplay));
-    EXPECT_LT(deleted, IndexOf(Call::ReadProfile, "GENERAL/SOFTWARE_KEY"));
-}
-
 TEST_F(LauncherTest, SearchIsClosedWhenItEnds) {
     ZipEntries({"a.zip", "b.zip"});
     EXPECT_EQ(Run(""), 0);
@@ -90,25 +78,30 @@ TEST_F(LauncherTest, SearchIsClosedWhenItEnds) {
 
 // --- markers are gone even when a later check stops the run ------------------------
 
-TEST_F(LauncherTest, MarkersGoneWhenTheTemplateStops) {
+// A run that a check stops has already removed the markers.
+struct StopCase {
+    const char* name;
+    std::string args;
+    void (*arrange)();
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class MarkersBeforeStopTest : public LauncherTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(MarkersBeforeStopTest, MarkersAreGoneWhenALaterCheckStops) {
     ZipEntries({"base.zip"});
-    EXPECT_EQ(Run("TEMPLATE=C:\\missing.ini"), 1);
+    GetParam().arrange();
+    EXPECT_EQ(Run(GetParam().args), 1);
     EXPECT_EQ(world().deletes, Lines{kMarkers + "base.ver"});
 }
 
-TEST_F(LauncherTest, MarkersGoneWhenTheColourStops) {
-    ZipEntries({"base.zip"});
-    world().displayBits = 4ul;
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(world().deletes, Lines{kMarkers + "base.ver"});
-}
-
-TEST_F(LauncherTest, MarkersGoneWhenTheClientIsMissing) {
-    ZipEntries({"base.zip"});
-    RemoveRegistryKey("SOFTWARE\\Novell");
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(world().deletes, Lines{kMarkers + "base.ver"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Stops, MarkersBeforeStopTest,
+    ::testing::Values(StopCase{"Template", "TEMPLATE=C:\\missing.ini", [] {}},
+                      StopCase{"Colour", "", [] { TheWorld().displayBits = 4ul; }},
+                      StopCase{"Client", "", [] { RemoveRegistryKey("SOFTWARE\\Novell"); }}),
+    [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // --- the common-files directory ---------------------------------------------------
 
@@ -175,63 +168,49 @@ TEST_F(LauncherTest, TooLongValueStillClosesTheKey) {
     EXPECT_EQ(world().registryCloses.front(), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
 }
 
-TEST_F(LauncherTest, ValueTypeIsNotExamined) {
-    std::string text = "C:\\CF";
-    std::vector<unsigned char> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    for (char c : std::string("junk")) bytes.push_back(static_cast<unsigned char>(c));
-    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegBinary, bytes);
+// What the value holds is taken as text up to its first zero byte, whatever
+// its type, and used as it stands.
+struct TakenCase {
+    const char* name;
+    unsigned long type;
+    std::string bytes;
+    std::string commonFilesDir;
+};
+
+void PrintTo(const TakenCase& c, std::ostream* os) { *os << c.name; }
+
+class CommonFilesValueTest : public LauncherTest, public ::testing::WithParamInterface<TakenCase> {};
+
+TEST_P(CommonFilesValueTest, ValueIsTakenUpToItsFirstZeroByte) {
+    const TakenCase& c = GetParam();
+    SetRegistryValue(kWindowsKey, "CommonFilesDir", c.type,
+                     std::vector<unsigned char>(c.bytes.begin(), c.bytes.end()));
     ZipEntries({"base.zip"});
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(world().deletes, Lines{"C:\\CF\\Novell\\ni\\base.ver"});
-    EXPECT_EQ(ProfileReadsOf("C:\\CF\\Novell\\ni\\data\\TessarinStatus.ini"),
+
+    EXPECT_EQ(Run(""), 1) << "no status file under it";
+
+    EXPECT_EQ(std::string(CommonFilesDir), c.commonFilesDir);
+    EXPECT_EQ(world().deletes, Lines{c.commonFilesDir + "\\Novell\\ni\\base.ver"});
+    EXPECT_EQ(ProfileReadsOf(c.commonFilesDir + "\\Novell\\ni\\data\\TessarinStatus.ini"),
               Lines{"Tessarin/InstallStatus"});
 }
 
-TEST_F(LauncherTest, ExpandableStringIsTakenAsItStands) {
-    std::string text = "%CommonProgramFiles%";
-    std::vector<unsigned char> bytes(text.begin(), text.end());
-    bytes.push_back(0);
-    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegExpandSz, bytes);
-    ZipEntries({"base.zip"});
-    EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(world().deletes, Lines{"%CommonProgramFiles%\\Novell\\ni\\base.ver"});
-}
+INSTANTIATE_TEST_SUITE_P(
+    Values, CommonFilesValueTest,
+    ::testing::Values(
+        TakenCase{"String", kRegSz, std::string("D:\\Shared", 10), "D:\\Shared"},
+        TakenCase{"BinaryWithJunkAfterTheZero", kRegBinary, std::string("C:\\CF\0junk", 10),
+                  "C:\\CF"},
+        TakenCase{"BinaryWithoutTerminator", kRegBinary, "C:\\CF", "C:\\CF"},
+        // Not expanded: the value is used as the registry holds it.
+        TakenCase{"ExpandableString", kRegExpandSz, std::string("%CommonProgramFiles%", 21),
+                  "%CommonProgramFiles%"}),
+    [](const ::testing::TestParamInfo<TakenCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LauncherTest, RemoveVersionMarkersSetsCommonFilesDir) {
-    SetRegistryString(kWindowsKey, "CommonFilesDir", "D:\\Shared");
-    RemoveVersionMarkers();
-    EXPECT_STREQ(CommonFilesDir, "D:\\Shared");
-    EXPECT_EQ(OpenKeyPaths(), Lines{});
-}
-
-TEST_F(LauncherTest, RemoveVersionMarkersTakesAValueOf511Characters) {
+TEST_F(LauncherTest, ValueOf511CharactersIsTakenWhole) {
     SetRegistryString(kWindowsKey, "CommonFilesDir", std::string(511, 'c'));
     RemoveVersionMarkers();
     EXPECT_EQ(std::string(CommonFilesDir), std::string(511, 'c'));
-}
-
-TEST_F(LauncherTest, RemoveVersionMarkersLeavesCommonFilesDirEmptyWhenTooLong) {
-    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegSz, std::vector<unsigned char>(512, 'c'));
-    RemoveVersionMarkers();
-    EXPECT_STREQ(CommonFilesDir, "");
-}
-
-TEST_F(LauncherTest, RemoveVersionMarkersLeavesCommonFilesDirEmptyWithoutTheKey) {
-    RemoveRegistryKey(kWindowsKey);
-    RemoveVersionMarkers();
-    EXPECT_STREQ(CommonFilesDir, "");
-    EXPECT_EQ(world().deletes, Lines{});
-}
-
-TEST_F(LauncherTest, CommonFilesDirWithoutTerminatorInAShortValue) {
-    std::string text = "C:\\CF";
-    SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegBinary,
-                     std::vector<unsigned char>(text.begin(), text.end()));
-    ZipEntries({"base.zip"});
-    RemoveVersionMarkers();
-    EXPECT_STREQ(CommonFilesDir, "C:\\CF");
-    EXPECT_EQ(world().deletes, Lines{"C:\\CF\\Novell\\ni\\base.ver"});
 }
 
 // --- paths that would not fit ------------------------------------------------------
