@@ -40,6 +40,14 @@ SeenBox ReadBox(HWND box) {
     buffer[0] = '\0';
     GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
     seen.text = buffer;
+    // Wine, like Windows, destroys the buttons a box's style does not ask for.
+    seen.buttons.clear();
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[64] = "";
+        GetClassNameA(child, className, sizeof className);
+        if (lstrcmpiA(className, "Button") == 0) seen.buttons.push_back(GetDlgCtrlID(child));
+    }
+    seen.owned = GetWindow(box, GW_OWNER) != nullptr;
     return seen;
 }
 

@@ -1,8 +1,10 @@
-// e2e_tests.exe [--setup=<path>] [--recorder=<path>] [GoogleTest flags]
+// e2e_tests.exe [--setup=<path>] [--recorder=<path>] [--box-maker=<path>]
+//               [GoogleTest flags]
 //
-// Without the options, setup.exe and recorder.exe are looked for beside this
-// program (then setup.exe two folders up, where the build puts it). CTest
-// passes the build's paths; Unix paths are turned into Wine's DOS paths.
+// Without the options, setup.exe, recorder.exe and box_maker.exe are looked
+// for beside this program (then setup.exe two folders up, where the build
+// puts it). CTest passes the build's paths; Unix paths are turned into Wine's
+// DOS paths.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -50,6 +52,7 @@ int main(int argc, char** argv) {
     e2e::BuiltPrograms& built = e2e::Built();
     const std::string own = OwnDirectory();
     built.recorderExe = own + "\\recorder.exe";
+    built.boxMakerExe = own + "\\box_maker.exe";
     built.setupExe = own + "\\setup.exe";
     if (!e2e::Exists(built.setupExe)) built.setupExe = own + "\\..\\..\\setup.exe";
     for (int i = 1; i < argc; ++i) {
@@ -57,6 +60,8 @@ int main(int argc, char** argv) {
             built.setupExe = DosPath(value);
         else if (const char* value = Option(argv[i], "--recorder="))
             built.recorderExe = DosPath(value);
+        else if (const char* value = Option(argv[i], "--box-maker="))
+            built.boxMakerExe = DosPath(value);
     }
 
     DEVMODEA mode;

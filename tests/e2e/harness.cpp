@@ -5,12 +5,15 @@
 #include <sstream>
 
 bool operator==(const SeenBox& a, const SeenBox& b) {
-    return a.caption == b.caption && a.text == b.text;
+    return a.caption == b.caption && a.text == b.text && a.buttons == b.buttons &&
+           a.owned == b.owned;
 }
 
 void PrintTo(const SeenBox& box, std::ostream* out) {
     *out << "{caption \"" << ShowLineFeeds(box.caption) << "\", text \""
-         << ShowLineFeeds(box.text) << "\"}";
+         << ShowLineFeeds(box.text) << "\", buttons [";
+    for (size_t i = 0; i < box.buttons.size(); ++i) *out << (i ? " " : "") << box.buttons[i];
+    *out << "], " << (box.owned ? "owned" : "no owner") << "}";
 }
 
 namespace e2e {

@@ -32,6 +32,7 @@ namespace e2e {
 struct BuiltPrograms {
     std::string setupExe;
     std::string recorderExe;
+    std::string boxMakerExe;
 };
 BuiltPrograms& Built();
 
