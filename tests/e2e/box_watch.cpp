@@ -84,10 +84,16 @@ WatchedRun RunWatched(const std::string& commandLine, const std::string& workDir
     STARTUPINFOA startup;
     std::memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
+    startup.dwFlags = options.startupFlags;
+    startup.wShowWindow = options.showWindow;
+    startup.hStdInput = options.stdInput;
+    startup.hStdOutput = options.stdOutput;
+    startup.hStdError = options.stdError;
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
     std::string line = commandLine;  // CreateProcessA may write into it
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, options.inheritHandles ? TRUE : FALSE,
+                        CREATE_SUSPENDED, nullptr,
                         workDir.empty() ? nullptr : workDir.c_str(), &startup, &process)) {
         run.startError = GetLastError();
         if (job) CloseHandle(job);

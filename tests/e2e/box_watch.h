@@ -32,6 +32,17 @@ struct WatchedRun {
 
 struct WatchOptions {
     unsigned long timeoutMs = 60000;  // for the whole process tree
+    // The started program's STARTUPINFOA dwFlags and wShowWindow; the rest is
+    // zero but for the standard handles below.
+    unsigned long startupFlags = 0;
+    unsigned short showWindow = 0;
+    // hStdInput, hStdOutput, hStdError (HANDLEs), which count only with
+    // STARTF_USESTDHANDLES, and whether the program inherits this process's
+    // inheritable handles.
+    void* stdInput = nullptr;
+    void* stdOutput = nullptr;
+    void* stdError = nullptr;
+    bool inheritHandles = false;
     // Called for each box right after it was read, before it is closed.
     std::function<void(const SeenBox&)> onBox;
 };

@@ -1,6 +1,7 @@
 #include "harness.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
@@ -329,7 +330,9 @@ void PrintTo(const Record& record, std::ostream* out) {
                         ? record.commandLine.substr(0, 300) + "...(" +
                               std::to_string(record.commandLine.size()) + " bytes)"
                         : record.commandLine)
-         << "\", in \"" << Escaped(record.directory) << "\"}";
+         << "\", in \"" << Escaped(record.directory) << "\", startup flags " << record.startupFlags
+         << " show " << record.showWindow << ", languages " << record.systemLanguage << "/"
+         << record.userLanguage << " code page " << record.codePage << "}";
 }
 
 // ----- the fixture -------------------------------------------------------------
@@ -538,8 +541,14 @@ std::vector<Record> LauncherTest::Records() const {
             if (sep == std::string::npos) break;
             from = sep + 1;
         }
-        if (fields.size() == 4) {
-            records.push_back({fields[0], fields[1], fields[2], fields[3]});
+        if (fields.size() == 9) {
+            Record parsed = {fields[0], fields[1], fields[2], fields[3]};
+            parsed.startupFlags = std::strtoul(fields[4].c_str(), nullptr, 10);
+            parsed.showWindow = static_cast<unsigned>(std::strtoul(fields[5].c_str(), nullptr, 10));
+            parsed.systemLanguage = static_cast<unsigned>(std::strtoul(fields[6].c_str(), nullptr, 10));
+            parsed.userLanguage = static_cast<unsigned>(std::strtoul(fields[7].c_str(), nullptr, 10));
+            parsed.codePage = static_cast<unsigned>(std::strtoul(fields[8].c_str(), nullptr, 10));
+            records.push_back(parsed);
         } else {
             ADD_FAILURE() << "malformed record in record.log";
         }
