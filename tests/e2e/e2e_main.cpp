@@ -68,8 +68,10 @@ int main(int argc, char** argv) {
     std::memset(&mode, 0, sizeof mode);
     mode.dmSize = sizeof mode;
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
-    std::printf("e2e: %s, system language %u, display %lu bits per pixel, setup.exe %s\n",
+    std::printf("e2e: %s, system language %u, user language %u, code page %u, display %lu bits "
+                "per pixel, setup.exe %s\n",
                 e2e::UnderWine() ? "under Wine" : "on Windows", e2e::SystemLanguage(),
-                mode.dmBitsPerPel, built.setupExe.c_str());
+                static_cast<unsigned>(GetUserDefaultLangID()), GetACP(), mode.dmBitsPerPel,
+                built.setupExe.c_str());
     return RUN_ALL_TESTS();
 }

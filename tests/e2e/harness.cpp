@@ -330,9 +330,13 @@ void PrintTo(const Record& record, std::ostream* out) {
                         ? record.commandLine.substr(0, 300) + "...(" +
                               std::to_string(record.commandLine.size()) + " bytes)"
                         : record.commandLine)
-         << "\", in \"" << Escaped(record.directory) << "\", startup flags " << record.startupFlags
-         << " show " << record.showWindow << ", languages " << record.systemLanguage << "/"
-         << record.userLanguage << " code page " << record.codePage << "}";
+         << "\", in \"" << Escaped(record.directory) << "\"";
+    // Only a recorded record has these; == does not compare them.
+    if (record.codePage != 0)
+        *out << ", startup flags " << record.startupFlags << " show " << record.showWindow
+             << ", languages " << record.systemLanguage << "/" << record.userLanguage
+             << " code page " << record.codePage;
+    *out << "}";
 }
 
 // ----- the fixture -------------------------------------------------------------
