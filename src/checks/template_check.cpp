@@ -13,12 +13,23 @@ static const char TEMPLATE_BOX_LAYOUT[] = "%s\nTemplate File=>%s";
 
 enum { NO_TEMPLATE_NAMED = 1, TEMPLATE_PASSED = 2, TEMPLATE_REFUSED = 0 };
 
-// Capitals by bytes alone, a to z only: no locale or code page takes part.
-static void UpperCaseAscii(char* text)
+// Capitals by the characters of the ANSI code page: a to z only, and a
+// double-byte character stays whole, since its trail byte may lie in a to z
+// ("\x83\x65" is one Japanese character, not a lead byte and an "e").
+static void UpperCaseByCharacters(char* text)
 {
-    for (; *text != '\0'; ++text) {
-        if (*text >= 'a' && *text <= 'z')
-            *text = (char)(*text - ('a' - 'A'));
+    unsigned char* at = (unsigned char*)text;
+    while (*at != '\0') {
+        if (IsLeadByte(*at)) {
+            // A lead byte last keeps its place; the terminator is not passed.
+            if (at[1] == '\0')
+                return;
+            at += 2;
+            continue;
+        }
+        if (*at >= 'a' && *at <= 'z')
+            *at = (unsigned char)(*at - ('a' - 'A'));
+        ++at;
     }
 }
 
@@ -43,7 +54,7 @@ int CheckTemplateArgument(const char* argumentText)
     const size_t copied = copiedWhole ? length : sizeof workCopy - 1;
     memcpy(workCopy, argumentText, copied);
     workCopy[copied] = '\0';
-    UpperCaseAscii(workCopy);
+    UpperCaseByCharacters(workCopy);
 
     const char* keyword = strstr(workCopy, TEMPLATE_KEYWORD);
     if (keyword == nullptr) {

@@ -40,6 +40,14 @@ SeenBox ReadBox(HWND box) {
     buffer[0] = '\0';
     GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
     seen.text = buffer;
+    // Wine, like Windows, destroys the buttons a box's style does not ask for.
+    seen.buttons.clear();
+    for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[64] = "";
+        GetClassNameA(child, className, sizeof className);
+        if (lstrcmpiA(className, "Button") == 0) seen.buttons.push_back(GetDlgCtrlID(child));
+    }
+    seen.owned = GetWindow(box, GW_OWNER) != nullptr;
     return seen;
 }
 
@@ -76,10 +84,16 @@ WatchedRun RunWatched(const std::string& commandLine, const std::string& workDir
     STARTUPINFOA startup;
     std::memset(&startup, 0, sizeof startup);
     startup.cb = sizeof startup;
+    startup.dwFlags = options.startupFlags;
+    startup.wShowWindow = options.showWindow;
+    startup.hStdInput = options.stdInput;
+    startup.hStdOutput = options.stdOutput;
+    startup.hStdError = options.stdError;
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
     std::string line = commandLine;  // CreateProcessA may write into it
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
+    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, options.inheritHandles ? TRUE : FALSE,
+                        CREATE_SUSPENDED, nullptr,
                         workDir.empty() ? nullptr : workDir.c_str(), &startup, &process)) {
         run.startError = GetLastError();
         if (job) CloseHandle(job);

@@ -2,6 +2,7 @@
 //
 // Shared by e2e_tests.exe and watch_run.exe. Only top-level windows of class
 // "#32770" that belong to the started process are looked at or touched.
+// Besides its texts, each box's buttons and owner are recorded.
 // The started process runs in a job object, so whatever it starts in turn is
 // waited for too (and killed if the watchdog fires).
 #pragma once
@@ -13,6 +14,10 @@
 struct SeenBox {
     std::string caption;  // GetWindowTextA of the box
     std::string text;     // GetDlgItemTextA(box, 0xFFFF): the message itself
+    // How the box is made. The defaults are the launcher's one kind of box, so
+    // an expected {caption, text} means an unowned box with OK as its only button.
+    std::vector<int> buttons = {1};  // control ids of its Button children (IDOK is 1)
+    bool owned = false;              // GetWindow(box, GW_OWNER) is a window
 };
 
 struct WatchedRun {
@@ -27,6 +32,17 @@ struct WatchedRun {
 
 struct WatchOptions {
     unsigned long timeoutMs = 60000;  // for the whole process tree
+    // The started program's STARTUPINFOA dwFlags and wShowWindow; the rest is
+    // zero but for the standard handles below.
+    unsigned long startupFlags = 0;
+    unsigned short showWindow = 0;
+    // hStdInput, hStdOutput, hStdError (HANDLEs), which count only with
+    // STARTF_USESTDHANDLES, and whether the program inherits this process's
+    // inheritable handles.
+    void* stdInput = nullptr;
+    void* stdOutput = nullptr;
+    void* stdError = nullptr;
+    bool inheritHandles = false;
     // Called for each box right after it was read, before it is closed.
     std::function<void(const SeenBox&)> onBox;
 };

@@ -1,10 +1,10 @@
 // e2e_tests.exe [--setup=<path>] [--recorder=<path>] [--service-host=<path>]
-//               [GoogleTest flags]
+//               [--box-maker=<path>] [GoogleTest flags]
 //
-// Without the options, setup.exe, recorder.exe and service_host.exe are
-// looked for beside this program (then setup.exe two folders up, where the
-// build puts it). CTest passes the build's paths; Unix paths are turned into
-// Wine's DOS paths.
+// Without the options, setup.exe, recorder.exe, service_host.exe and
+// box_maker.exe are looked for beside this program (then setup.exe two
+// folders up, where the build puts it). CTest passes the build's paths; Unix
+// paths are turned into Wine's DOS paths.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -53,6 +53,7 @@ int main(int argc, char** argv) {
     const std::string own = OwnDirectory();
     built.recorderExe = own + "\\recorder.exe";
     built.serviceHostExe = own + "\\service_host.exe";
+    built.boxMakerExe = own + "\\box_maker.exe";
     built.setupExe = own + "\\setup.exe";
     if (!e2e::Exists(built.setupExe)) built.setupExe = own + "\\..\\..\\setup.exe";
     for (int i = 1; i < argc; ++i) {
@@ -62,14 +63,18 @@ int main(int argc, char** argv) {
             built.recorderExe = DosPath(value);
         else if (const char* value = Option(argv[i], "--service-host="))
             built.serviceHostExe = DosPath(value);
+        else if (const char* value = Option(argv[i], "--box-maker="))
+            built.boxMakerExe = DosPath(value);
     }
 
     DEVMODEA mode;
     std::memset(&mode, 0, sizeof mode);
     mode.dmSize = sizeof mode;
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
-    std::printf("e2e: %s, system language %u, display %lu bits per pixel, setup.exe %s\n",
+    std::printf("e2e: %s, system language %u, user language %u, code page %u, display %lu bits "
+                "per pixel, setup.exe %s\n",
                 e2e::UnderWine() ? "under Wine" : "on Windows", e2e::SystemLanguage(),
-                mode.dmBitsPerPel, built.setupExe.c_str());
+                static_cast<unsigned>(GetUserDefaultLangID()), GetACP(), mode.dmBitsPerPel,
+                built.setupExe.c_str());
     return RUN_ALL_TESTS();
 }

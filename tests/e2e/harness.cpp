@@ -1,16 +1,20 @@
 #include "harness.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 bool operator==(const SeenBox& a, const SeenBox& b) {
-    return a.caption == b.caption && a.text == b.text;
+    return a.caption == b.caption && a.text == b.text && a.buttons == b.buttons &&
+           a.owned == b.owned;
 }
 
 void PrintTo(const SeenBox& box, std::ostream* out) {
     *out << "{caption \"" << ShowLineFeeds(box.caption) << "\", text \""
-         << ShowLineFeeds(box.text) << "\"}";
+         << ShowLineFeeds(box.text) << "\", buttons [";
+    for (size_t i = 0; i < box.buttons.size(); ++i) *out << (i ? " " : "") << box.buttons[i];
+    *out << "], " << (box.owned ? "owned" : "no owner") << "}";
 }
 
 namespace e2e {
@@ -326,7 +330,13 @@ void PrintTo(const Record& record, std::ostream* out) {
                         ? record.commandLine.substr(0, 300) + "...(" +
                               std::to_string(record.commandLine.size()) + " bytes)"
                         : record.commandLine)
-         << "\", in \"" << Escaped(record.directory) << "\"}";
+         << "\", in \"" << Escaped(record.directory) << "\"";
+    // Only a recorded record has these; == does not compare them.
+    if (record.codePage != 0)
+        *out << ", startup flags " << record.startupFlags << " show " << record.showWindow
+             << ", languages " << record.systemLanguage << "/" << record.userLanguage
+             << " code page " << record.codePage;
+    *out << "}";
 }
 
 // ----- the run log -------------------------------------------------------------
@@ -577,8 +587,14 @@ std::vector<Record> LauncherTest::Records() const {
             if (sep == std::string::npos) break;
             from = sep + 1;
         }
-        if (fields.size() == 4) {
-            records.push_back({fields[0], fields[1], fields[2], fields[3]});
+        if (fields.size() == 9) {
+            Record parsed = {fields[0], fields[1], fields[2], fields[3]};
+            parsed.startupFlags = std::strtoul(fields[4].c_str(), nullptr, 10);
+            parsed.showWindow = static_cast<unsigned>(std::strtoul(fields[5].c_str(), nullptr, 10));
+            parsed.systemLanguage = static_cast<unsigned>(std::strtoul(fields[6].c_str(), nullptr, 10));
+            parsed.userLanguage = static_cast<unsigned>(std::strtoul(fields[7].c_str(), nullptr, 10));
+            parsed.codePage = static_cast<unsigned>(std::strtoul(fields[8].c_str(), nullptr, 10));
+            records.push_back(parsed);
         } else {
             ADD_FAILURE() << "malformed record in record.log";
         }

@@ -33,6 +33,7 @@ struct BuiltPrograms {
     std::string setupExe;
     std::string recorderExe;
     std::string serviceHostExe;
+    std::string boxMakerExe;
 };
 BuiltPrograms& Built();
 
@@ -85,6 +86,13 @@ struct Record {
     std::string name;         // the stand-in's base name: "installer", "cmd1"
     std::string commandLine;  // GetCommandLineA, byte for byte
     std::string directory;    // GetCurrentDirectoryA
+    // What the stand-in was started with and runs under. Not compared by ==:
+    // tests that are about them check them in assertions of their own.
+    unsigned long startupFlags = 0;  // GetStartupInfoA: dwFlags
+    unsigned showWindow = 0;         // GetStartupInfoA: wShowWindow
+    unsigned systemLanguage = 0;     // GetSystemDefaultLangID
+    unsigned userLanguage = 0;       // GetUserDefaultLangID
+    unsigned codePage = 0;           // GetACP
 };
 bool operator==(const Record& a, const Record& b);
 void PrintTo(const Record& record, std::ostream* out);

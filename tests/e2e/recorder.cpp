@@ -3,19 +3,24 @@
 // A copy of it runs under whatever name the test gives it (installer.exe,
 // cmd1.exe, ...). It appends what it was started with to a shared log so the
 // tests can compare the command line byte for byte, then does what the
-// test's recorder.ini asks of a stand-in of that name: sleep, write one INI
-// value (the installer's status file, or a profile entry), end with an exit
-// code. It is a GUI program so that starting it opens no console.
+// test's recorder.ini asks of a stand-in of that name: write a line to its
+// standard output or to an inherited handle, sleep, write one INI value (the installer's status file,
+// or a profile entry), end with an exit code. It is a GUI program so that
+// starting it opens no console.
 //
 // Where the log and the behaviour live: the folder named by the environment
 // variable LAUNCHER_E2E_RECORD_DIR (inherited through setup.exe), else the
 // recorder's own folder.
 //
 // Log records: fields separated by 0x1F, each record closed by 0x1E and a
-// line feed:  event 0x1F name 0x1F command line 0x1F current directory.
-// "start" is written first thing, "end" after the actions, right before exit.
+// line feed:  event, name, command line, current directory, then in decimal
+// the STARTUPINFO's dwFlags and wShowWindow (GetStartupInfoA), the system
+// and the user's language (GetSystemDefaultLangID, GetUserDefaultLangID) and
+// the ANSI code page (GetACP). "start" is written first thing, "end" after
+// the actions, right before exit.
 #include <windows.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -50,8 +55,16 @@ std::string CurrentDirectory() {
 }
 
 void Append(const std::string& logPath, const std::string& event, const std::string& name) {
+    STARTUPINFOA startup;
+    GetStartupInfoA(&startup);
     std::string record = event + '\x1F' + name + '\x1F' + GetCommandLineA() + '\x1F' +
-                         CurrentDirectory() + "\x1E\n";
+                         CurrentDirectory();
+    for (unsigned long number :
+         {startup.dwFlags, static_cast<unsigned long>(startup.wShowWindow),
+          static_cast<unsigned long>(GetSystemDefaultLangID()),
+          static_cast<unsigned long>(GetUserDefaultLangID()), static_cast<unsigned long>(GetACP())})
+        record += '\x1F' + std::to_string(number);
+    record += "\x1E\n";
     HANDLE file = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return;
@@ -68,6 +81,13 @@ std::string Setting(const std::string& ini, const std::string& name, const char*
     return buffer;
 }
 
+void WriteLine(HANDLE handle, const std::string& line) {
+    if (line.empty()) return;
+    const std::string written = line + "\r\n";
+    DWORD count = 0;
+    WriteFile(handle, written.data(), static_cast<DWORD>(written.size()), &count, nullptr);
+}
+
 }  // namespace
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
@@ -77,6 +97,16 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) {
     const std::string log = dir + "\\record.log";
 
     Append(log, "start", name);
+
+    // Into whatever standard output it was given: a file it inherited, say.
+    WriteLine(GetStdHandle(STD_OUTPUT_HANDLE), Setting(ini, name, "StdOut"));
+    // Into the handle whose number LAUNCHER_E2E_INHERITED_HANDLE gives: it is
+    // there only when every process on the way inherited handles.
+    char handle[32] = "";
+    GetEnvironmentVariableA("LAUNCHER_E2E_INHERITED_HANDLE", handle, sizeof handle);
+    if (handle[0] != '\0')
+        WriteLine(reinterpret_cast<HANDLE>(std::strtoul(handle, nullptr, 10)),
+                  Setting(ini, name, "InheritedOut"));
 
     const int sleepMs = GetPrivateProfileIntA(name.c_str(), "SleepMs", 0, ini.c_str());
     if (sleepMs > 0) Sleep(static_cast<DWORD>(sleepMs));

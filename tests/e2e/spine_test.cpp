@@ -52,6 +52,7 @@ struct ArgumentCase {
     bool quotedLauncher;     // the launcher's own name in double quotes
     const char* separator;   // between the launcher's name and the argument text
     std::string argumentText;
+    unsigned codePage = 0;   // the only ANSI code page its bytes are text in; 0: any
 };
 
 void PrintTo(const ArgumentCase& c, std::ostream* out) { *out << c.label; }
@@ -61,6 +62,10 @@ class ArgumentPassingTest : public SpineTest,
 
 TEST_P(ArgumentPassingTest, InstallerGetsProgramBlankAndArgumentTextInLauncherDirectory) {
     const ArgumentCase& c = GetParam();
+    // Bytes that are no text in this code page do not come through the wide
+    // command line unchanged.
+    if (c.codePage != 0 && GetACP() != c.codePage)
+        GTEST_SKIP() << "its bytes are text in code page " << c.codePage << ", not " << GetACP();
     WriteStandardProfile();
     std::string launcher = c.quotedLauncher ? "\"" + LauncherPath() + "\"" : LauncherPath();
 
@@ -86,7 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
         ArgumentCase{"MixedCaseAndInnerBlanks", false, " ", "-Mixed CASE  two  blanks   three"},
         ArgumentCase{"QuotesAndTabsKept", true, " ", "\"quoted arg\" 'single'\tTAB \"\" end"},
         ArgumentCase{"TrailingBlanksKept", true, " ", "/s   "},
-        ArgumentCase{"AnsiBytesKept", true, " ", "NAME=Gr\xFC\xDF" "e \xE4\xF6\xFC"},
+        ArgumentCase{"AnsiBytesKept", true, " ", "NAME=Gr\xFC\xDF" "e \xE4\xF6\xFC", 1252},
+        // 表示 テスト: trail bytes 0x5C, 0x65 (e) and 0x58 (X)
+        ArgumentCase{"ShiftJisBytesKept", true, " ",
+                     "NAME=\x95\x5C\x8E\xA6 \x83\x65\x83\x58\x83\x67", 932},
         ArgumentCase{"TwoThousandCharacters", true, " ",
                      "/DATA=" + std::string(1994, 'a') + "Z"}),
     [](const ::testing::TestParamInfo<ArgumentCase>& info) { return std::string(info.param.label); });

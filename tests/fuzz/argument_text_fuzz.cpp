@@ -41,10 +41,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             "argument text starts with a blank or control byte");
 
     // A writable template where the name would point, when there is one.
+    // Capitals by characters: a lead byte and the byte after it stay.
     std::string upper(argumentText);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 32);
+    for (size_t at = 0; at < upper.size(); ++at) {
+        const unsigned char c = (unsigned char)upper[at];
+        if (world.leadBytes.count(c) != 0)
+            ++at;
+        else if (c >= 'a' && c <= 'z')
+            upper[at] = (char)(c - 32);
+    }
     const size_t keyword = upper.find("TEMPLATE=");
     if (keyword != std::string::npos && (length & 1) != 0)
         scripted::AddFile(upper.substr(keyword + 9), 0x20);

@@ -1,4 +1,5 @@
 // The silent-installation template named by "TEMPLATE=".
+#include <set>
 #include <string>
 #include <vector>
 
@@ -136,6 +137,76 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"C:\\" + std::string(600, 'n'), kArchive, true}}, Outcome::Pass,
                      "C:\\" + std::string(600, 'N')}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) {
+        return std::string(info.param.name);
+    });
+
+// --- capitals on a double-byte system -------------------------------------------------
+
+// Only the name's letters a to z become capitals; a lead byte of the ANSI code
+// page and the byte after it stay as they are. No file exists, so the box shows
+// the name as it was tested.
+struct CapitalsCase {
+    const char* name;
+    std::set<unsigned char> leadBytes;
+    std::string args;
+    bool opened;              // false: a cut name is not tested
+    std::string shownName;    // as tested and as the box shows it
+};
+
+void PrintTo(const CapitalsCase& c, std::ostream* os) { *os << c.name; }
+
+class TemplateCapitalsTest : public LauncherTest,
+                             public ::testing::WithParamInterface<CapitalsCase> {};
+
+TEST_P(TemplateCapitalsTest, DoubleByteCharactersStayWhole) {
+    const CapitalsCase& c = GetParam();
+    world().leadBytes = c.leadBytes;
+
+    EXPECT_EQ(Run(c.args), 1);
+
+    if (c.opened) {
+        ASSERT_EQ(world().fileOpens.size(), 1u);
+        EXPECT_EQ(world().fileOpens[0].name, c.shownName);
+    } else {
+        EXPECT_EQ(world().fileOpens.size(), 0u);
+    }
+    const std::string text = std::string(kNotExist) + "\nTemplate File=>" + c.shownName;
+    EXPECT_EQ(BoxTexts(), Lines{text.substr(0, 511)});
+}
+
+// Lead bytes of code page 932 (Japanese) as the rows need them.
+const std::set<unsigned char> kLead83 = {0x83};
+const std::set<unsigned char> kLead81 = {0x81};
+const std::set<unsigned char> kJapaneseLeads = {0x81, 0x83, 0x8E, 0x95};
+
+// "\x83\x65" is one character of code page 932 (katakana TE), "e" its trail byte.
+// The work copy holds 32,767 bytes: in the last row its last byte is a lead byte.
+const std::string kBeforeLastByte = "TEMPLATE=c:\\" + std::string(32766 - 12, 'n');
+
+INSTANTIATE_TEST_SUITE_P(
+    Capitals, TemplateCapitalsTest,
+    ::testing::Values(
+        CapitalsCase{"TrailByteInAToZKept", kLead83, "template=c:\\\x83" "e.ini", true,
+                     "C:\\\x83" "e.INI"},
+        CapitalsCase{"SameBytesOnASingleByteSystem", {}, "template=c:\\\x83" "e.ini", true,
+                     "C:\\\x83" "E.INI"},
+        // The second 0x83 is the first one's trail byte; the letter after it is a letter.
+        CapitalsCase{"LeadByteValueAsTrailByte", kLead83, "TEMPLATE=\x83\x83" "a\x83" "a", true,
+                     "\x83\x83" "A\x83" "a"},
+        // 表示ソフト\テンプレート.ini: trail bytes 0x5C, t, e, v and g.
+        CapitalsCase{"JapaneseFolderAndName", kJapaneseLeads,
+                     "template=c:\\\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67\\"
+                     "\x83\x65\x83\x93\x83\x76\x83\x8C\x81\x5B\x83\x67.ini",
+                     true,
+                     "C:\\\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67\\"
+                     "\x83\x65\x83\x93\x83\x76\x83\x8C\x81\x5B\x83\x67.INI"},
+        CapitalsCase{"LeadByteLast", kLead81, "TEMPLATE=c:\\ab\x81", true, "C:\\AB\x81"},
+        CapitalsCase{"LeadByteAlone", kLead81, "TEMPLATE=\x81", true, "\x81"},
+        // The copy ends with the lead byte: nothing past its terminator is read
+        // (under the sanitizers a read past the copy fails this row).
+        CapitalsCase{"LeadByteLastOfTheCutCopy", kLead81, kBeforeLastByte + "\x81" "n\x81" "nnn",
+                     false, "C:\\" + std::string(32766 - 12, 'N') + "\x81"}),
+    [](const ::testing::TestParamInfo<CapitalsCase>& info) {
         return std::string(info.param.name);
     });
 
