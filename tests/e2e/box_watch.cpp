@@ -31,7 +31,15 @@ HWND FindBox(DWORD processId) {
     return search.found;
 }
 
+}  // namespace
+
 SeenBox ReadBox(HWND box) {
+    // A box is found as soon as its window exists, before WM_INITDIALOG has
+    // given it its texts (on a service's station, where it is never shown);
+    // a sent message is handled only once its thread waits for messages,
+    // that is when the box is up.
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored);
     static char buffer[65536];
     SeenBox seen;
     buffer[0] = '\0';
@@ -50,6 +58,8 @@ SeenBox ReadBox(HWND box) {
     seen.owned = GetWindow(box, GW_OWNER) != nullptr;
     return seen;
 }
+
+namespace {
 
 bool PastDeadline(DWORD start, DWORD timeoutMs) {
     return GetTickCount() - start >= timeoutMs;

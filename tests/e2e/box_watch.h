@@ -1,11 +1,14 @@
 // Starts a program, answers its message boxes with OK and records them.
 //
-// Shared by e2e_tests.exe and watch_run.exe. Only top-level windows of class
+// Shared by e2e_tests.exe, watch_run.exe and service_host.exe (which reads
+// the boxes on its own station with ReadBox). Only top-level windows of class
 // "#32770" that belong to the started process are looked at or touched.
 // Besides its texts, each box's buttons and owner are recorded.
 // The started process runs in a job object, so whatever it starts in turn is
 // waited for too (and killed if the watchdog fires).
 #pragma once
+
+#include <windows.h>
 
 #include <functional>
 #include <string>
@@ -46,6 +49,9 @@ struct WatchOptions {
     // Called for each box right after it was read, before it is closed.
     std::function<void(const SeenBox&)> onBox;
 };
+
+// Reads a box's caption, message, buttons and owner.
+SeenBox ReadBox(HWND box);
 
 // Starts commandLine (no application name, as a shell would) in workDir
 // (empty: this process's current directory), dismisses every box of the

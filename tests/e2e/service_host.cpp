@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "box_watch.h"
 #include "service_protocol.h"
 
 namespace proto = service_protocol;
@@ -92,16 +93,11 @@ void WriteWhole(const std::string& path, const std::string& bytes) {
     CloseHandle(file);
 }
 
-struct Dialog {
-    std::string caption;
-    std::string text;
-};
-
 struct Watch {
     DWORD childId = 0;
     HANDLE job = nullptr;
     std::map<HWND, DWORD> closing;  // dialogs seen -> when IDOK was last posted
-    std::vector<Dialog> dialogs;
+    std::vector<SeenBox> dialogs;
 };
 
 // The started process, or any process it started (the job holds them all).
@@ -116,23 +112,6 @@ bool InTree(const Watch& watch, DWORD processId) {
     return inJob != FALSE;
 }
 
-Dialog ReadDialog(HWND box) {
-    // A dialog is found as soon as its window exists, before WM_INITDIALOG
-    // has given it its texts; a sent message is handled only once its thread
-    // waits for messages, that is when the box is up.
-    DWORD_PTR ignored = 0;
-    SendMessageTimeoutA(box, WM_NULL, 0, 0, SMTO_NORMAL, 2000, &ignored);
-    static char buffer[65536];
-    Dialog seen;
-    buffer[0] = '\0';
-    GetWindowTextA(box, buffer, sizeof buffer);
-    seen.caption = buffer;
-    buffer[0] = '\0';
-    GetDlgItemTextA(box, 0xFFFF, buffer, sizeof buffer);
-    seen.text = buffer;
-    return seen;
-}
-
 BOOL CALLBACK LookAt(HWND window, LPARAM param) {
     Watch* watch = reinterpret_cast<Watch*>(param);
     char className[64] = "";
@@ -143,7 +122,7 @@ BOOL CALLBACK LookAt(HWND window, LPARAM param) {
     auto known = watch->closing.find(window);
     if (known == watch->closing.end()) {
         if (!InTree(*watch, owner)) return TRUE;
-        Dialog seen = ReadDialog(window);
+        SeenBox seen = ReadBox(window);
         watch->dialogs.push_back(seen);
         watch->closing[window] = GetTickCount();
         PostMessageA(window, WM_COMMAND, IDOK, 0);
@@ -253,7 +232,7 @@ void Run(const std::string& requestPath) {
     result.emplace_back(proto::kExitCode, std::to_string(exitCode));
     result.emplace_back(proto::kTimedOut, timedOut ? "1" : "0");
     result.emplace_back(proto::kChildrenKilled, childrenKilled ? "1" : "0");
-    for (const Dialog& dialog : watch.dialogs) {
+    for (const SeenBox& dialog : watch.dialogs) {
         result.emplace_back(proto::kBoxCaption, dialog.caption);
         result.emplace_back(proto::kBoxText, dialog.text);
     }
