@@ -65,6 +65,8 @@ bool PastDeadline(DWORD start, DWORD timeoutMs) {
     return GetTickCount() - start >= timeoutMs;
 }
 
+}  // namespace
+
 DWORD ActiveProcesses(HANDLE job) {
     JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
     std::memset(&info, 0, sizeof info);
@@ -73,8 +75,6 @@ DWORD ActiveProcesses(HANDLE job) {
         return 0;
     return info.ActiveProcesses;
 }
-
-}  // namespace
 
 WatchedRun RunWatched(const std::string& commandLine, const std::string& workDir,
                       const WatchOptions& options) {

@@ -53,6 +53,9 @@ struct WatchOptions {
 // Reads a box's caption, message, buttons and owner.
 SeenBox ReadBox(HWND box);
 
+// How many processes of the job object still run (0 when it cannot be asked).
+DWORD ActiveProcesses(HANDLE job);
+
 // Starts commandLine (no application name, as a shell would) in workDir
 // (empty: this process's current directory), dismisses every box of the
 // started process with WM_COMMAND/IDOK until it ends, then waits for the

@@ -134,15 +134,6 @@ BOOL CALLBACK LookAt(HWND window, LPARAM param) {
     return TRUE;
 }
 
-DWORD ActiveProcesses(HANDLE job) {
-    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info;
-    std::memset(&info, 0, sizeof info);
-    if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &info, sizeof info,
-                                   nullptr))
-        return 0;
-    return info.ActiveProcesses;
-}
-
 void Run(const std::string& requestPath) {
     const proto::Lines request = proto::Parse(ReadWhole(requestPath));
     const std::string resultPath = proto::Value(request, proto::kResult);
