@@ -1,6 +1,7 @@
 // The installer's screens need more than 16 colours.
 #include "checks/color_depth.h"
 
+#include "core/exit_codes.h"
 #include "core/run_log.h"
 #include "platform/platform.h"
 #include "profile/message_report.h"
@@ -11,25 +12,35 @@ static const unsigned short DEVMODE_RECORD_SIZE = 148;
 static const unsigned long BITS_PER_PEL_PRESET = 4;
 static const int FEWEST_BITS_REFUSED = 4;
 
+static int DisplayAnswered = 0;
+
 int QueryColorDepth(void)
 {
     unsigned long bitsPerPel = BITS_PER_PEL_PRESET;
-    EnumDisplayBitsPerPel(OS_ENUM_CURRENT_SETTINGS, DEVMODE_RECORD_SIZE, 0, &bitsPerPel);
+    DisplayAnswered =
+        EnumDisplayBitsPerPel(OS_ENUM_CURRENT_SETTINGS, DEVMODE_RECORD_SIZE, 0, &bitsPerPel) != 0;
     return (int)bitsPerPel;
 }
 
 int ColorDepthAllowsRun(void)
 {
-    // Where nobody can answer a box nobody sees the installer's screens
-    // either, and the display query there reports nothing.
-    if (!BoxesCanBeAnswered) {
+    // Where nobody sees the window station nobody sees the installer's
+    // screens either, and the display query there reports nothing.
+    if (TheBoxPolicy == BOXES_PASSED_OVER_STATION || TheBoxPolicy == BOXES_PASSED_OVER_SESSION_ZERO) {
         LogLine("colour check passed over: nobody sees this window station");
         return 1;
     }
     const int depth = QueryColorDepth();
+    // An unattended run on a desktop checks a display that answers; one that
+    // does not answer says nothing about the installer's screens.
+    if (TheBoxPolicy == BOXES_PASSED_OVER_UNATTENDED && !DisplayAnswered) {
+        LogLine("colour check passed over: the display does not answer");
+        return 1;
+    }
     LogLine("colour depth: %d bits per pixel", depth);
     if (depth > FEWEST_BITS_REFUSED)
         return 1;
     ShowProfileMessage(KEY_INSUFFICIENT_COLOR, "%s\n", "");
+    EndRunWith(OUTCOME_TOO_FEW_COLOURS, 0);
     return 0;
 }

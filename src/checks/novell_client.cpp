@@ -1,6 +1,8 @@
 // The network client must be installed; before 4.80 it only draws a warning.
 #include "checks/novell_client.h"
 
+#include "core/exit_codes.h"
+#include "core/machine.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
 #include "platform/platform.h"
@@ -21,14 +23,35 @@ static int ReadVersionNumber(OsKey versionKey, const char* valueName, unsigned l
     unsigned long size = sizeof bytes;
     const long status = QueryRegistryValue(versionKey, valueName, &type, bytes, &size);
     if (status != OS_ERROR_SUCCESS) {
-        LogLine("network client: value %s not read (Windows error %u)", valueName,
-                (unsigned long)status);
+        LogLineWithError((unsigned long)status, "network client: value %s not read", valueName);
         return 0;
     }
     *number = (unsigned long)bytes[0] | ((unsigned long)bytes[1] << 8) |
               ((unsigned long)bytes[2] << 16) | ((unsigned long)bytes[3] << 24);
     LogLine("network client: value %s = %u (type %u, %u bytes)", valueName, *number, type, size);
     return 1;
+}
+
+// For a key missing from the 32-bit view that a 32-bit program reads on
+// 64-bit Windows: whether it stands in the 64-bit view instead, where an
+// installer of the other bitness would have put it. Tells only; decides nothing.
+static void LogOtherRegistryView(const char* keyPath)
+{
+    static const char HKLM_PREFIX[] = "HKLM\\";
+    if (TheMachine.underWow64 != 1)
+        return;
+    OsKey key = OS_NO_KEY;
+    const long status = OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, keyPath + sizeof HKLM_PREFIX - 1,
+                                        OS_KEY_READ | OS_KEY_WOW64_64KEY, &key);
+    if (status == OS_ERROR_SUCCESS) {
+        CloseRegistryKey(key);
+        LogLine("network client: key %s is missing from the 32-bit registry view; it exists in "
+                "the 64-bit registry view, which a 32-bit program does not read",
+                keyPath);
+    } else {
+        LogLine("network client: key %s is missing from the 32-bit registry view and from the "
+                "64-bit registry view", keyPath);
+    }
 }
 
 // Opens name under parent for reading. Reading is all the probe does, and
@@ -43,8 +66,9 @@ static int OpenForReading(OsKey parent, const char* name, OsKey* key, char* keyP
         FormatText(parentPath, sizeof parentPath, "%s", keyPath);
         FormatText(keyPath, keyPathCapacity, "%s\\%s", parentPath, name);
         if (status != OS_ERROR_SUCCESS)
-            LogLine("network client: key %s not opened (Windows error %u)", keyPath,
-                    (unsigned long)status);
+            LogLineWithError((unsigned long)status, "network client: key %s not opened", keyPath);
+        if (status == (long)OS_ERROR_FILE_NOT_FOUND)
+            LogOtherRegistryView(keyPath);
     }
     return status == OS_ERROR_SUCCESS;
 }
@@ -115,5 +139,6 @@ int NovellClientAllowsRun(const char* abortText)
         return 1;
     }
     ShowProfileMessage(KEY_NOVELL_NOT_EXIST, "%s\n\n%s\n", abortText);
+    EndRunWith(OUTCOME_CLIENT_NOT_INSTALLED, 0);
     return 0;
 }

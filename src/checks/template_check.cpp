@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/exit_codes.h"
 #include "core/run_log.h"
 #include "platform/platform.h"
 #include "profile/message_report.h"
@@ -33,12 +34,14 @@ static void UpperCaseByCharacters(char* text)
     }
 }
 
-static int CanOpenForReading(const char* name)
+// 1 when the file opens for reading; else 0 with the open's error in *error.
+static int CanOpenForReading(const char* name, unsigned long* error)
 {
     OsHandle file = OpenFileHandle(name, OS_GENERIC_READ, OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE,
-                                   OS_OPEN_EXISTING);
+                                   OS_OPEN_EXISTING, 0);
     if (file == OS_INVALID_HANDLE) {
-        LogLine("template \"%s\" cannot be opened (Windows error %u)", name, LastOsError());
+        *error = LastOsError();
+        LogLineWithError(*error, "template \"%s\" cannot be opened", name);
         return 0;
     }
     CloseOsHandle(file);
@@ -66,9 +69,11 @@ int CheckTemplateArgument(const char* argumentText)
     // A name cut by the copy is not the name on the command line: it fails
     // like any name that cannot be opened.
     const ProfileKey* messageKey = &KEY_TEMPLATE_NOTEXIST;
+    RunOutcome outcome = OUTCOME_TEMPLATE_NOT_OPENED;
+    unsigned long error = WINDOWS_FILENAME_EXCED_RANGE;
     if (!copiedWhole)
         LogLine("template: the argument text is too long to test the name");
-    if (copiedWhole && CanOpenForReading(templateName)) {
+    if (copiedWhole && CanOpenForReading(templateName, &error)) {
         // Unreadable attributes have every bit set, the read-only bit too.
         const unsigned long attributes = GetFileAttributesOf(templateName);
         if ((attributes & OS_FILE_ATTRIBUTE_READONLY) == 0) {
@@ -76,12 +81,15 @@ int CheckTemplateArgument(const char* argumentText)
             return TEMPLATE_PASSED;
         }
         if (attributes == OS_INVALID_FILE_ATTRIBUTES)
-            LogLine("template \"%s\": its attributes cannot be read (Windows error %u)",
-                    templateName, LastOsError());
+            LogLineWithError(LastOsError(), "template \"%s\": its attributes cannot be read",
+                             templateName);
         else
             LogLine("template \"%s\" is read-only", templateName);
         messageKey = &KEY_TEMPLATE_READONLY;
+        outcome = OUTCOME_TEMPLATE_READ_ONLY;
+        error = 0;
     }
     ShowProfileMessage(*messageKey, TEMPLATE_BOX_LAYOUT, templateName);
+    EndRunWith(outcome, error);
     return TEMPLATE_REFUSED;
 }

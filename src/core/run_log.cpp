@@ -5,16 +5,28 @@
 #include <string.h>
 
 #include "core/capacities.h"
+#include "core/path_text.h"
 #include "core/text_format.h"
+#include "core/windows_error.h"
 #include "platform/platform.h"
 
 static OsHandle LogFile = OS_INVALID_HANDLE;
 static unsigned long LogProcessId = 0;
+// The outermost folder made for the log, said once the log is open.
+static char MadeFolder[TEXT_CAPACITY];
 
 // A line holds a whole command line with room for what is said about it.
 static const unsigned long LOG_TEXT_CAPACITY = COMMAND_CAPACITY + 1024;
 // "YYYY-MM-DD HH:MM:SS.mmm [pid] ", each escaped byte as two, CR LF.
 static const unsigned long LOG_LINE_CAPACITY = 64 + 2 * LOG_TEXT_CAPACITY + 2;
+// Room to see whether an expanded name fits TEXT_CAPACITY: the count
+// ExpandEnvironmentStringsA returns is not a byte count on every system.
+static const unsigned long EXPANSION_CAPACITY = 2 * TEXT_CAPACITY;
+
+// Folders made for the log: the launcher runs as SYSTEM, and a user who may
+// create folders where the log goes (C:\, C:\ProgramData) must not be able
+// to read or redirect what it writes there.
+static const char LOG_FOLDER_ACCESS[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
 
 static int IsRelativePath(const char* path)
 {
@@ -23,29 +35,108 @@ static int IsRelativePath(const char* path)
     return !(path[0] != '\0' && path[1] == ':');   // no drive
 }
 
+static int IsReparsePoint(unsigned long attributes)
+{
+    return attributes != OS_INVALID_FILE_ATTRIBUTES &&
+           (attributes & OS_FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// Where the folders below path's root begin: a path rooted at the current
+// drive (\\Logs\\...) has an empty root and a backslash first.
+static char* FirstBelowRoot(char* path, unsigned long rootLength)
+{
+    return path + rootLength + (path[rootLength] == '\\' ? 1 : 0);
+}
+
+// Non-zero when a folder of path below its root, or the file itself, is a
+// junction or a symbolic link: a privileged writer must not follow one that
+// somebody planted on the way. Missing folders end the look.
+static int PathCrossesReparsePoint(char* path, unsigned long rootLength)
+{
+    for (char* at = (char*)NextBackslash(FirstBelowRoot(path, rootLength)); at != nullptr;
+         at = (char*)NextBackslash(at + 1)) {
+        *at = '\0';
+        const unsigned long attributes = GetFileAttributesOf(path);
+        *at = '\\';
+        if (attributes == OS_INVALID_FILE_ATTRIBUTES)
+            return 0;
+        if (IsReparsePoint(attributes))
+            return 1;
+    }
+    return IsReparsePoint(GetFileAttributesOf(path));
+}
+
+// Makes the missing folders of path's folder, below its root. 0 when one
+// could not be made, or a part of the way is a file.
+static int MakeMissingFolders(char* path, unsigned long rootLength)
+{
+    for (char* at = (char*)NextBackslash(FirstBelowRoot(path, rootLength)); at != nullptr;
+         at = (char*)NextBackslash(at + 1)) {
+        *at = '\0';
+        const unsigned long attributes = GetFileAttributesOf(path);
+        int usable = attributes != OS_INVALID_FILE_ATTRIBUTES &&
+                     (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) != 0;
+        if (attributes == OS_INVALID_FILE_ATTRIBUTES) {
+            usable = CreateFolderWithAccess(path, LOG_FOLDER_ACCESS);
+            if (usable && MadeFolder[0] == '\0')
+                FormatText(MadeFolder, sizeof MadeFolder, "%s", path);
+        }
+        *at = '\\';
+        if (!usable)
+            return 0;
+    }
+    return 1;
+}
+
+static OsHandle OpenForAppending(const char* path)
+{
+    // Append-only access: each line lands at the end even while other runs
+    // write to the same file. A reparse point planted as the file itself is
+    // opened as what it is, not followed.
+    return OpenFileHandle(path, OS_FILE_APPEND_DATA,
+                          OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
+                          OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
 void OpenRunLog(const char* configuredName, const char* launcherDirectory)
 {
     if (configuredName[0] == '\0')
         return;
-    char expanded[TEXT_CAPACITY];
+    // Terminated before and after the call and measured here.
+    char expanded[EXPANSION_CAPACITY];
+    memset(expanded, 0, sizeof expanded);
     const unsigned long needed = ExpandEnvironment(configuredName, expanded, sizeof expanded);
+    expanded[sizeof expanded - 1] = '\0';
     // A name that does not expand whole would be another file.
-    if (needed == 0 || needed > sizeof expanded)
+    if (needed == 0 || needed > sizeof expanded || strlen(expanded) >= TEXT_CAPACITY)
         return;
     char path[TEXT_CAPACITY];
-    const char* name = expanded;
-    if (IsRelativePath(expanded)) {
-        if (!FormatText(path, sizeof path, "%s\\%s", launcherDirectory, expanded))
-            return;
-        name = path;
+    const char* layout = IsRelativePath(expanded) ? "%s\\%s" : "%s";
+    if (!FormatText(path, sizeof path, layout,
+                    IsRelativePath(expanded) ? launcherDirectory : expanded, expanded))
+        return;
+    const unsigned long rootLength = PathRootLength(path);
+    if (PathCrossesReparsePoint(path, rootLength))
+        return;
+    MadeFolder[0] = '\0';
+    OsHandle file = OpenForAppending(path);
+    if (file == OS_INVALID_HANDLE && LastOsError() == OS_ERROR_PATH_NOT_FOUND && rootLength > 0 &&
+        MakeMissingFolders(path, rootLength))
+        file = OpenForAppending(path);
+    if (file == OS_INVALID_HANDLE)
+        return;
+    unsigned long attributes = 0;
+    if (!GetHandleAttributes(file, &attributes) || IsReparsePoint(attributes)) {
+        CloseOsHandle(file);
+        return;
     }
-    // Append-only access: each line lands at the end even while other runs
-    // write to the same file.
-    LogFile = OpenFileHandle(name, OS_FILE_APPEND_DATA,
-                             OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
-                             OS_OPEN_ALWAYS);
-    if (LogFile != OS_INVALID_HANDLE)
-        LogProcessId = GetOwnProcessId();
+    LogFile = file;
+    LogProcessId = GetOwnProcessId();
+}
+
+const char* RunLogMadeFolder(void)
+{
+    return MadeFolder;
 }
 
 int RunLogIsOpen(void)
@@ -53,44 +144,20 @@ int RunLogIsOpen(void)
     return LogFile != OS_INVALID_HANDLE;
 }
 
-// Writes value in decimal with exactly width digits.
-static char* PutDigits(char* at, unsigned long value, int width)
-{
-    for (int place = width - 1; place >= 0; --place) {
-        at[place] = (char)('0' + value % 10u);
-        value /= 10u;
-    }
-    return at + width;
-}
+static char LogText[LOG_TEXT_CAPACITY];
 
-void LogLine(const char* layout, ...)
+// Stamps LogText and writes it as one line.
+static void WriteLogText(void)
 {
-    if (LogFile == OS_INVALID_HANDLE)
-        return;
-    static char text[LOG_TEXT_CAPACITY];
     static char line[LOG_LINE_CAPACITY];
-    va_list arguments;
-    va_start(arguments, layout);
-    FormatTextList(text, sizeof text, layout, arguments);
-    va_end(arguments);
+    const char* text = LogText;
 
     OsLocalTime now;
     memset(&now, 0, sizeof now);
     GetLocalDateTime(&now);
     char* at = line;
-    at = PutDigits(at, now.year, 4);
-    *at++ = '-';
-    at = PutDigits(at, now.month, 2);
-    *at++ = '-';
-    at = PutDigits(at, now.day, 2);
-    *at++ = ' ';
-    at = PutDigits(at, now.hour, 2);
-    *at++ = ':';
-    at = PutDigits(at, now.minute, 2);
-    *at++ = ':';
-    at = PutDigits(at, now.second, 2);
-    *at++ = '.';
-    at = PutDigits(at, now.milliseconds, 3);
+    FormatDateTime(at, now, 1);
+    at += strlen(at);
     FormatText(at, 32, " [%u] ", LogProcessId);
     at += strlen(at);
     for (const char* from = text; *from != '\0'; ++from) {
@@ -105,6 +172,32 @@ void LogLine(const char* layout, ...)
     *at++ = '\n';
     unsigned long written = 0;
     WriteFileBytes(LogFile, line, (unsigned long)(at - line), &written);
+}
+
+void LogLine(const char* layout, ...)
+{
+    if (LogFile == OS_INVALID_HANDLE)
+        return;
+    va_list arguments;
+    va_start(arguments, layout);
+    FormatTextList(LogText, sizeof LogText, layout, arguments);
+    va_end(arguments);
+    WriteLogText();
+}
+
+void LogLineWithError(unsigned long windowsError, const char* layout, ...)
+{
+    if (LogFile == OS_INVALID_HANDLE)
+        return;
+    char error[TEXT_CAPACITY];
+    DescribeWindowsError(windowsError, error, sizeof error);
+    va_list arguments;
+    va_start(arguments, layout);
+    FormatTextList(LogText, sizeof LogText, layout, arguments);
+    va_end(arguments);
+    const unsigned long length = (unsigned long)strlen(LogText);
+    FormatText(LogText + length, sizeof LogText - length, " (%s)", error);
+    WriteLogText();
 }
 
 void CloseRunLog(void)

@@ -83,3 +83,34 @@ int FormatTextList(char* dest, unsigned long capacity, const char* layout, va_li
     dest[used] = '\0';
     return whole;
 }
+
+// Writes value in decimal with exactly width digits.
+static char* PutDigits(char* at, unsigned long value, int width)
+{
+    for (int place = width - 1; place >= 0; --place) {
+        at[place] = (char)('0' + value % 10u);
+        value /= 10u;
+    }
+    return at + width;
+}
+
+void FormatDateTime(char* dest, const OsLocalTime& time, int withMilliseconds)
+{
+    char* at = dest;
+    at = PutDigits(at, time.year, 4);
+    *at++ = '-';
+    at = PutDigits(at, time.month, 2);
+    *at++ = '-';
+    at = PutDigits(at, time.day, 2);
+    *at++ = ' ';
+    at = PutDigits(at, time.hour, 2);
+    *at++ = ':';
+    at = PutDigits(at, time.minute, 2);
+    *at++ = ':';
+    at = PutDigits(at, time.second, 2);
+    if (withMilliseconds) {
+        *at++ = '.';
+        at = PutDigits(at, time.milliseconds, 3);
+    }
+    *at = '\0';
+}

@@ -3,6 +3,8 @@
 
 #include <stdarg.h>
 
+#include "platform/platform.h"
+
 // Composes layout into dest, never writing more than capacity bytes, and
 // always terminates (capacity > 0). The layout is literal text with "%s" (a
 // text), "%d" (an int in decimal) and "%u" (an unsigned long in decimal);
@@ -12,3 +14,7 @@ int FormatText(char* dest, unsigned long capacity, const char* layout, ...);
 
 // The same with the arguments of a variadic caller.
 int FormatTextList(char* dest, unsigned long capacity, const char* layout, va_list arguments);
+
+// "YYYY-MM-DD HH:MM:SS", then ".mmm" when withMilliseconds is set, into dest
+// (at least 24 bytes).
+void FormatDateTime(char* dest, const OsLocalTime& time, int withMilliseconds);

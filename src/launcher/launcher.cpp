@@ -9,9 +9,11 @@
 #include "checks/template_check.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
+#include "core/machine.h"
 #include "core/process_start.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
+#include "launcher/run_context.h"
 #include "launcher/version.h"
 #include "profile/message_report.h"
 #include "profile/profile.h"
@@ -21,8 +23,50 @@
 static const char PROFILE_NAME[] = "nissetup.ini";
 static const char PROGRAM_BOX_LAYOUT[] = "%s\nProgram name==>%s";
 static const char LAUNCHER_DIRECTORY[] = ".";
+// [GENERAL] EXIT_CODES: this value, in any letter case, asks for Windows error codes.
+static const char DETAILED_EXIT_CODES[] = "DETAILED";
+// [GENERAL] UNATTENDED: these values, in any letter case, mean nobody answers boxes.
+static const char* const UNATTENDED_ON[] = {"1", "YES", "TRUE", "ON"};
+// Session 0 holds only services since Windows Vista (6.0): nobody sees a box there.
+static const unsigned long FIRST_MAJOR_WITHOUT_SESSION_ZERO_DESKTOP = 6;
 
 enum WindowStation { STATION_VISIBLE, STATION_NOT_VISIBLE, STATION_UNKNOWN };
+
+// What start-up learnt of the run, for the log and the box policy.
+struct StartFacts {
+    int station;
+    unsigned long stationError;
+    int sessionKnown;
+    unsigned long session;
+    int versionKnown;
+    unsigned long major;
+    char exitCodes[TEXT_CAPACITY];
+    char unattended[TEXT_CAPACITY];
+};
+
+// Letter case aside, byte for byte: a to z only.
+static int SameLetters(const char* text, const char* capitals)
+{
+    for (; *text != '\0' && *capitals != '\0'; ++text, ++capitals) {
+        const char upper = (*text >= 'a' && *text <= 'z') ? (char)(*text - ('a' - 'A')) : *text;
+        if (upper != *capitals)
+            return 0;
+    }
+    return *text == '\0' && *capitals == '\0';
+}
+
+static int IsUnattendedOn(const char* value)
+{
+    for (const char* on : UNATTENDED_ON)
+        if (SameLetters(value, on))
+            return 1;
+    return 0;
+}
+
+static int WantsDetailedExitCodes(const char* value)
+{
+    return SameLetters(value, DETAILED_EXIT_CODES);
+}
 
 void FormatLanguageSection(void)
 {
@@ -71,25 +115,64 @@ static int AskWindowStation(unsigned long* queryError)
     return (flags & OS_WSF_VISIBLE) != 0 ? STATION_VISIBLE : STATION_NOT_VISIBLE;
 }
 
-static void LogStart(const char* modulePath, const char* argumentText, int station,
-                     unsigned long stationError)
+static void LogStart(const char* modulePath, const char* argumentText, const StartFacts& facts)
 {
     if (!RunLogIsOpen())
         return;
     LogLine("setup.exe %s started: %s", LAUNCHER_VERSION_TEXT, modulePath);
+    if (RunLogMadeFolder()[0] != '\0')
+        LogLine("log folder made: %s, with the folders below it, for SYSTEM and Administrators "
+                "only", RunLogMadeFolder());
+    LogRunContext();
     LogLine("arguments: %s", argumentText);
     LogLine("profile %s: %s", ProfilePath,
             GetFileAttributesOf(ProfilePath) != OS_INVALID_FILE_ATTRIBUTES
                 ? "found"
                 : "not found, built-in defaults");
     LogLine("language section: [%s]", LanguageSection);
-    if (station == STATION_VISIBLE)
-        LogLine("message boxes: shown, the window station is visible");
-    else if (station == STATION_NOT_VISIBLE)
+    LogLine("EXIT_CODES=\"%s\": %s", facts.exitCodes,
+            WantsDetailedExitCodes(facts.exitCodes) ? "Windows error codes" : "0 and 1");
+    LogLine("UNATTENDED=\"%s\": %s", facts.unattended, IsUnattendedOn(facts.unattended) ? "on" : "off");
+    switch (TheBoxPolicy) {
+    case BOXES_PASSED_OVER_UNATTENDED:
+        LogLine("message boxes: passed over, UNATTENDED is set");
+        break;
+    case BOXES_PASSED_OVER_STATION:
         LogLine("message boxes: passed over, the window station is not visible");
-    else
-        LogLine("message boxes: shown, the window station cannot be asked (Windows error %u)",
-                stationError);
+        break;
+    case BOXES_PASSED_OVER_SESSION_ZERO:
+        LogLine("message boxes: passed over, setup.exe runs in session 0, which nobody sees "
+                "since Windows Vista");
+        break;
+    case BOXES_SHOWN:
+        if (facts.station == STATION_VISIBLE)
+            LogLine("message boxes: shown, the window station is visible");
+        else
+            LogLineWithError(facts.stationError,
+                             "message boxes: shown, the window station cannot be asked");
+        break;
+    }
+}
+
+// Boxes only where somebody can answer them: not where the profile says the
+// run is unattended, not on a service's window station, and not in session 0
+// of Windows Vista and later, which holds no user's desktop. A query that
+// fails tells nothing, so boxes are shown.
+static BoxPolicy DecideBoxPolicy(StartFacts* facts)
+{
+    if (IsUnattendedOn(facts->unattended))
+        return BOXES_PASSED_OVER_UNATTENDED;
+    if (facts->station == STATION_NOT_VISIBLE)
+        return BOXES_PASSED_OVER_STATION;
+    facts->sessionKnown = GetOwnSessionId(&facts->session);
+    if (!facts->sessionKnown || facts->session != 0)
+        return BOXES_SHOWN;
+    unsigned long minor = 0;
+    unsigned long build = 0;
+    facts->versionKnown = QueryWindowsVersion(&facts->major, &minor, &build) == 1;
+    if (facts->versionKnown && facts->major >= FIRST_MAJOR_WITHOUT_SESSION_ZERO_DESKTOP)
+        return BOXES_PASSED_OVER_SESSION_ZERO;
+    return BOXES_SHOWN;
 }
 
 // Starts the installer and waits for it. 1 when it ran, 0 after its box.
@@ -105,29 +188,38 @@ static int RunInstaller(const char* argumentText)
         LogLine("installer \"%s\" stands on setup.exe's own command line: not started",
                 programText);
         ShowProfileMessage(KEY_PROGRAM_RECURSIVE, PROGRAM_BOX_LAYOUT, programText);
+        EndRunWith(OUTCOME_RECURSION, 0);
         return 0;
     }
 
     // A line that does not fit is refused like any failed start: running a
     // cut command line would run something other than the profile says.
     OsHandle installer = OS_NO_HANDLE;
+    unsigned long startError = WINDOWS_FILENAME_EXCED_RANGE;
     if (FormatText(commandLine, sizeof commandLine, "%s %s", programText, argumentText)) {
         LogLine("installer: %s", commandLine);
-        installer = StartProcess(commandLine, LAUNCHER_DIRECTORY);
-        LogStartOutcome("installer", commandLine, installer);
+        NoteStatusFileBeforeInstaller();
+        unsigned long processId = 0;
+        installer = StartProcess(commandLine, LAUNCHER_DIRECTORY, &processId);
+        startError = installer == OS_NO_HANDLE ? StartError(commandLine) : 0;
+        LogStartOutcome("installer", commandLine, installer, processId, startError);
     } else {
         LogLine("installer not started: \"%s\" and the arguments make a line longer than %u",
                 programText, (unsigned long)LONGEST_COMMAND_LINE);
     }
     if (installer == OS_NO_HANDLE) {
         ShowProfileMessage(KEY_PROGRAM_NOT_EXIST, PROGRAM_BOX_LAYOUT, programText);
+        EndRunWith(OUTCOME_INSTALLER_NOT_STARTED, startError);
         return 0;
     }
-    WaitForProcessEnd("installer", installer);
+    unsigned long exitCode = 0;
+    if (WaitForProcessEnd("installer", installer, &exitCode))
+        NoteInstallerExitCode(exitCode);
     return 1;
 }
 
-static int RunSequence(const char* argumentText)
+// The run's steps in their order; how it ended is in TheRunResult.
+static void RunSequence(const char* argumentText, StartFacts* facts)
 {
     char modulePath[TEXT_CAPACITY];
     char currentDirectory[TEXT_CAPACITY];
@@ -135,36 +227,42 @@ static int RunSequence(const char* argumentText)
     char logName[TEXT_CAPACITY];
 
     FindOwnProfile(modulePath, currentDirectory);
-    unsigned long stationError = 0;
-    const int station = AskWindowStation(&stationError);
-    BoxesCanBeAnswered = station != STATION_NOT_VISIBLE;
+    facts->station = AskWindowStation(&facts->stationError);
     FormatLanguageSection();
     ReadProfileValue(KEY_MESSAGE_TITLE, MessageTitle, sizeof MessageTitle);
     ReadProfileValue(KEY_ABORT, abortText, sizeof abortText);
     ReadProfileValue(KEY_LOG_FILE, logName, sizeof logName);
+    ReadProfileValue(KEY_EXIT_CODES, facts->exitCodes, sizeof facts->exitCodes);
+    ReadProfileValue(KEY_UNATTENDED, facts->unattended, sizeof facts->unattended);
+    TheBoxPolicy = DecideBoxPolicy(facts);
     OpenRunLog(logName, currentDirectory);
-    LogStart(modulePath, argumentText, station, stationError);
+    LogStart(modulePath, argumentText, *facts);
 
     // Stale markers go first: a stop by any later check still leaves the
     // network client's installer without them.
     RemoveVersionMarkers();
 
-    if (!CheckTemplateArgument(argumentText))
-        return EXIT_STOPPED;
-    if (!ColorDepthAllowsRun())
-        return EXIT_STOPPED;
-    if (!NovellClientAllowsRun(abortText))
-        return EXIT_STOPPED;
-    if (!RunInstaller(argumentText))
-        return EXIT_STOPPED;
-
-    return RunPostInstallCommands();
+    if (!CheckTemplateArgument(argumentText) || !ColorDepthAllowsRun() ||
+        !NovellClientAllowsRun(abortText) || !RunInstaller(argumentText))
+        return;
+    RunPostInstallCommands();
 }
 
 int RunLauncher(const char* argumentText)
 {
-    const int exitCode = RunSequence(argumentText);
-    LogLine("exit code %d", exitCode);
+    StartFacts facts;
+    memset(&facts, 0, sizeof facts);
+    TheRunResult.outcome = OUTCOME_NO_SUCCESS_RECORDED;
+    TheRunResult.windowsCode = 0;
+    TheRunResult.installerEnded = 0;
+    TheRunResult.installerExitCode = 0;
+    TheBoxPolicy = BOXES_SHOWN;
+    TheMachine.underWow64 = WOW64_UNKNOWN;
+    TheMachine.architecture = "unknown";
+    RunSequence(argumentText, &facts);
+    const unsigned long exitCode =
+        ExitCodeOf(TheRunResult, WantsDetailedExitCodes(facts.exitCodes));
+    LogLine("exit code %u: %s", exitCode, ReasonOf(TheRunResult));
     CloseRunLog();
-    return exitCode;
+    return (int)exitCode;
 }

@@ -25,6 +25,9 @@ typedef void* OsKey;        // HKEY
 // Registry
 #define OS_ERROR_SUCCESS 0L
 #define OS_KEY_READ 0x20019ul
+// With KEY_READ: the 64-bit registry view, which a 32-bit program does not
+// read by default on 64-bit Windows.
+#define OS_KEY_WOW64_64KEY 0x0100ul
 
 // Files
 #define OS_GENERIC_READ 0x80000000ul
@@ -35,6 +38,9 @@ typedef void* OsKey;        // HKEY
 #define OS_OPEN_EXISTING 3ul
 #define OS_OPEN_ALWAYS 4ul
 #define OS_FILE_ATTRIBUTE_READONLY 0x1ul
+#define OS_FILE_ATTRIBUTE_DIRECTORY 0x10ul
+#define OS_FILE_ATTRIBUTE_REPARSE_POINT 0x400ul
+#define OS_FILE_FLAG_OPEN_REPARSE_POINT 0x00200000ul
 #define OS_INVALID_FILE_ATTRIBUTES 0xFFFFFFFFul
 
 // Processes
@@ -42,6 +48,10 @@ typedef void* OsKey;        // HKEY
 #define OS_SW_SHOW 5
 #define OS_NORMAL_PRIORITY_CLASS 0x20ul
 #define OS_INFINITE 0xFFFFFFFFul
+
+// Windows error codes the logic tells apart.
+#define OS_ERROR_FILE_NOT_FOUND 2ul
+#define OS_ERROR_PATH_NOT_FOUND 3ul
 
 // Message boxes
 #define OS_MB_OK 0x0ul
@@ -52,6 +62,26 @@ typedef void* OsKey;        // HKEY
 // Window stations
 #define OS_WSF_VISIBLE 0x1ul
 
+// Error texts
+#define OS_FORMAT_MESSAGE_IGNORE_INSERTS 0x200ul
+#define OS_FORMAT_MESSAGE_FROM_SYSTEM 0x1000ul
+
+// Time zones: what GetTimeZoneInformation returns.
+#define OS_TIME_ZONE_ID_STANDARD 1ul
+#define OS_TIME_ZONE_ID_DAYLIGHT 2ul
+#define OS_TIME_ZONE_ID_INVALID 0xFFFFFFFFul
+
+// Machines (IMAGE_FILE_MACHINE_*) and processor architectures
+// (PROCESSOR_ARCHITECTURE_*).
+#define OS_IMAGE_FILE_MACHINE_UNKNOWN 0x0u
+#define OS_IMAGE_FILE_MACHINE_I386 0x14Cu
+#define OS_IMAGE_FILE_MACHINE_AMD64 0x8664u
+#define OS_IMAGE_FILE_MACHINE_ARM64 0xAA64u
+#define OS_PROCESSOR_ARCHITECTURE_INTEL 0u
+#define OS_PROCESSOR_ARCHITECTURE_IA64 6u
+#define OS_PROCESSOR_ARCHITECTURE_AMD64 9u
+#define OS_PROCESSOR_ARCHITECTURE_ARM64 12u
+
 // DLL search
 #define OS_LOAD_LIBRARY_SEARCH_SYSTEM32 0x800ul
 // What the look-up-and-call functions return when the system lacks the call.
@@ -59,6 +89,15 @@ typedef void* OsKey;        // HKEY
 
 // Longest entry name a directory search reports (MAX_PATH with its terminator).
 #define OS_FIND_NAME_CAPACITY 260
+
+// GetFileAttributesExA(GetFileExInfoStandard): what tells one state of a file
+// from another. Times are FILETIMEs (100 ns since 1601, UTC) as 64-bit numbers.
+struct OsFileStamp {
+    unsigned long attributes;
+    unsigned long long size;
+    unsigned long long creationTime;
+    unsigned long long lastWriteTime;
+};
 
 // GetLocalTime: the fields of SYSTEMTIME the logic uses.
 struct OsLocalTime {
@@ -92,6 +131,9 @@ unsigned long GetCurrentDir(unsigned long capacity, char* dest);
 // GetSystemDefaultLangID().
 unsigned short GetSystemLanguageId(void);
 
+// ExitProcess(exitCode): the orderly end of the process.
+void EndProcess(unsigned long exitCode);
+
 // GetCommandLineA(): the whole command line of this process.
 const char* GetProcessCommandLine(void);
 
@@ -122,9 +164,29 @@ int GetProcessExitCode(OsHandle process, unsigned long* exitCode);
 int CloseOsHandle(OsHandle handle);
 
 // CreateFileA(name, desiredAccess, shareMode, no security attributes,
-// creationDisposition, no flags, no template). OS_INVALID_HANDLE on failure.
-OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess,
-                        unsigned long shareMode, unsigned long creationDisposition);
+// creationDisposition, flagsAndAttributes, no template). OS_INVALID_HANDLE on
+// failure.
+OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
+                        unsigned long creationDisposition, unsigned long flagsAndAttributes);
+
+// GetFileInformationByHandle(file, info): on success *attributes is
+// info.dwFileAttributes. Returns what the call returned.
+int GetHandleAttributes(OsHandle file, unsigned long* attributes);
+
+// ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1)
+// then CreateDirectoryA(path) with that descriptor, not inheritable, then
+// LocalFree of the descriptor. Returns what CreateDirectoryA returned (0 when
+// the descriptor could not be made); the thread's last error is the failed
+// call's.
+int CreateFolderWithAccess(const char* path, const char* sddl);
+
+// GetFileAttributesExA(name, GetFileExInfoStandard, data); on success fills
+// *stamp from data. Returns what the call returned.
+int GetFileStamp(const char* name, OsFileStamp* stamp);
+
+// FileTimeToLocalFileTime(fileTime) then FileTimeToSystemTime of the result
+// into *local. Returns 0 when either call failed.
+int FileTimeToLocalDateTime(unsigned long long fileTime, OsLocalTime* local);
 
 // WriteFile(file, bytes, count, written, no overlapped).
 int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count,
@@ -142,6 +204,62 @@ void GetLocalDateTime(OsLocalTime* now);
 
 // GetCurrentProcessId().
 unsigned long GetOwnProcessId(void);
+
+// QueryPerformanceCounter(count) and QueryPerformanceFrequency(frequency):
+// a monotonic counter and its ticks per second.
+int ReadMonotonicCounter(unsigned long long* count);
+int ReadMonotonicFrequency(unsigned long long* frequency);
+
+// FormatMessageA(flags, no source, code, languageId, dest, capacity, no
+// arguments). Returns the count of bytes the call says it wrote, 0 on
+// failure.
+unsigned long FormatSystemMessage(unsigned long flags, unsigned long code,
+                                  unsigned long languageId, char* dest, unsigned long capacity);
+
+// GetComputerNameA(dest, size): *size in/out as for the call.
+int GetComputerNameText(char* dest, unsigned long* size);
+
+// GetUserNameA(dest, size): *size in/out as for the call.
+int GetUserNameText(char* dest, unsigned long* size);
+
+// OpenProcessToken(this process, TOKEN_QUERY), GetTokenInformation(TokenUser),
+// ConvertSidToStringSidA of the user's SID, copied into dest (capacity bytes,
+// cut and terminated), LocalFree, CloseHandle. Returns 0 when a call failed.
+int GetProcessUserSidText(char* dest, unsigned long capacity);
+
+// OpenProcessToken(this process, TOKEN_QUERY), GetTokenInformation(
+// TokenElevation): on success *elevated is TokenIsElevated. Returns 0 when a
+// call failed (Windows before Vista has no TokenElevation).
+int GetProcessElevation(unsigned long* elevated);
+
+// ProcessIdToSessionId(GetCurrentProcessId(), sessionId).
+int GetOwnSessionId(unsigned long* sessionId);
+
+// RtlGetVersion, looked up in ntdll at run time: the version Windows really
+// has, whatever the manifest or a compatibility shim says. OS_CALL_MISSING
+// when absent, else 1 on success (0 when the call failed).
+int QueryWindowsVersion(unsigned long* major, unsigned long* minor, unsigned long* build);
+
+// IsWow64Process2(this process, processMachine, nativeMachine), looked up
+// in kernel32 (Windows 10 1709 and later). OS_CALL_MISSING when absent.
+int CallIsWow64Process2(unsigned short* processMachine, unsigned short* nativeMachine);
+
+// IsWow64Process(this process, wow64), looked up in kernel32.
+// OS_CALL_MISSING when absent.
+int CallIsWow64Process(int* wow64);
+
+// GetNativeSystemInfo(info): info.wProcessorArchitecture.
+unsigned short GetNativeProcessorArchitecture(void);
+
+// GetUserDefaultLangID().
+unsigned short GetUserLanguageId(void);
+
+// GetACP().
+unsigned long GetAnsiCodePage(void);
+
+// GetTimeZoneInformation(info): fills the three biases (minutes, UTC =
+// local time + bias) and returns what the call returned.
+unsigned long QueryTimeZoneBiases(long* bias, long* standardBias, long* daylightBias);
 
 // EnumDisplaySettingsA(no device name, modeNumber, dm) where dm is a DEVMODEA
 // with dmSize = recordSize, dmDriverExtra = driverExtra, dmBitsPerPel =

@@ -5,6 +5,7 @@
 
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
+#include <sddl.h>
 
 // The logic spells Windows' numbers without <windows.h>; each must be Windows' own.
 // The four handle values (OS_NO_HANDLE, OS_INVALID_HANDLE, OS_NO_KEY,
@@ -12,6 +13,7 @@
 // time; the seam contract tests compare them under Wine.
 static_assert(OS_ERROR_SUCCESS == ERROR_SUCCESS, "OS_ERROR_SUCCESS");
 static_assert(OS_KEY_READ == KEY_READ, "OS_KEY_READ");
+static_assert(OS_KEY_WOW64_64KEY == KEY_WOW64_64KEY, "OS_KEY_WOW64_64KEY");
 static_assert(OS_GENERIC_READ == GENERIC_READ, "OS_GENERIC_READ");
 static_assert(OS_FILE_APPEND_DATA == FILE_APPEND_DATA, "OS_FILE_APPEND_DATA");
 static_assert(OS_FILE_SHARE_READ == FILE_SHARE_READ, "OS_FILE_SHARE_READ");
@@ -20,6 +22,28 @@ static_assert(OS_FILE_SHARE_DELETE == FILE_SHARE_DELETE, "OS_FILE_SHARE_DELETE")
 static_assert(OS_OPEN_EXISTING == OPEN_EXISTING, "OS_OPEN_EXISTING");
 static_assert(OS_OPEN_ALWAYS == OPEN_ALWAYS, "OS_OPEN_ALWAYS");
 static_assert(OS_FILE_ATTRIBUTE_READONLY == FILE_ATTRIBUTE_READONLY, "OS_FILE_ATTRIBUTE_READONLY");
+static_assert(OS_FILE_ATTRIBUTE_DIRECTORY == FILE_ATTRIBUTE_DIRECTORY, "OS_FILE_ATTRIBUTE_DIRECTORY");
+static_assert(OS_FILE_ATTRIBUTE_REPARSE_POINT == FILE_ATTRIBUTE_REPARSE_POINT,
+              "OS_FILE_ATTRIBUTE_REPARSE_POINT");
+static_assert(OS_FILE_FLAG_OPEN_REPARSE_POINT == FILE_FLAG_OPEN_REPARSE_POINT,
+              "OS_FILE_FLAG_OPEN_REPARSE_POINT");
+static_assert(OS_ERROR_FILE_NOT_FOUND == ERROR_FILE_NOT_FOUND, "OS_ERROR_FILE_NOT_FOUND");
+static_assert(OS_ERROR_PATH_NOT_FOUND == ERROR_PATH_NOT_FOUND, "OS_ERROR_PATH_NOT_FOUND");
+static_assert(OS_FORMAT_MESSAGE_IGNORE_INSERTS == FORMAT_MESSAGE_IGNORE_INSERTS,
+              "OS_FORMAT_MESSAGE_IGNORE_INSERTS");
+static_assert(OS_FORMAT_MESSAGE_FROM_SYSTEM == FORMAT_MESSAGE_FROM_SYSTEM,
+              "OS_FORMAT_MESSAGE_FROM_SYSTEM");
+static_assert(OS_TIME_ZONE_ID_STANDARD == TIME_ZONE_ID_STANDARD, "OS_TIME_ZONE_ID_STANDARD");
+static_assert(OS_TIME_ZONE_ID_DAYLIGHT == TIME_ZONE_ID_DAYLIGHT, "OS_TIME_ZONE_ID_DAYLIGHT");
+static_assert(OS_TIME_ZONE_ID_INVALID == TIME_ZONE_ID_INVALID, "OS_TIME_ZONE_ID_INVALID");
+static_assert(OS_IMAGE_FILE_MACHINE_UNKNOWN == IMAGE_FILE_MACHINE_UNKNOWN, "machine");
+static_assert(OS_IMAGE_FILE_MACHINE_I386 == IMAGE_FILE_MACHINE_I386, "machine");
+static_assert(OS_IMAGE_FILE_MACHINE_AMD64 == IMAGE_FILE_MACHINE_AMD64, "machine");
+static_assert(OS_IMAGE_FILE_MACHINE_ARM64 == 0xAA64, "machine");
+static_assert(OS_PROCESSOR_ARCHITECTURE_INTEL == PROCESSOR_ARCHITECTURE_INTEL, "architecture");
+static_assert(OS_PROCESSOR_ARCHITECTURE_IA64 == PROCESSOR_ARCHITECTURE_IA64, "architecture");
+static_assert(OS_PROCESSOR_ARCHITECTURE_AMD64 == PROCESSOR_ARCHITECTURE_AMD64, "architecture");
+static_assert(OS_PROCESSOR_ARCHITECTURE_ARM64 == 12, "architecture");
 static_assert(OS_INVALID_FILE_ATTRIBUTES == INVALID_FILE_ATTRIBUTES, "OS_INVALID_FILE_ATTRIBUTES");
 static_assert(OS_STARTF_USESHOWWINDOW == STARTF_USESHOWWINDOW, "OS_STARTF_USESHOWWINDOW");
 static_assert(OS_SW_SHOW == SW_SHOW, "OS_SW_SHOW");
@@ -64,6 +88,11 @@ unsigned long GetCurrentDir(unsigned long capacity, char* dest)
 unsigned short GetSystemLanguageId(void)
 {
     return GetSystemDefaultLangID();
+}
+
+void EndProcess(unsigned long exitCode)
+{
+    ExitProcess(exitCode);
 }
 
 const char* GetProcessCommandLine(void)
@@ -122,9 +151,78 @@ int CloseOsHandle(OsHandle handle)
 }
 
 OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
-                        unsigned long creationDisposition)
+                        unsigned long creationDisposition, unsigned long flagsAndAttributes)
 {
-    return CreateFileA(name, desiredAccess, shareMode, NULL, creationDisposition, 0, NULL);
+    return CreateFileA(name, desiredAccess, shareMode, NULL, creationDisposition,
+                       flagsAndAttributes, NULL);
+}
+
+int GetHandleAttributes(OsHandle file, unsigned long* attributes)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    ZeroMemory(&info, sizeof info);
+    const BOOL got = GetFileInformationByHandle(file, &info);
+    if (got)
+        *attributes = info.dwFileAttributes;
+    return got;
+}
+
+int CreateFolderWithAccess(const char* path, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                              NULL))
+        return 0;
+    SECURITY_ATTRIBUTES security;
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = descriptor;
+    security.bInheritHandle = FALSE;
+    const BOOL made = CreateDirectoryA(path, &security);
+    // The caller reads CreateDirectoryA's error, not LocalFree's.
+    const DWORD error = GetLastError();
+    LocalFree(descriptor);
+    SetLastError(error);
+    return made;
+}
+
+static unsigned long long Join(DWORD high, DWORD low)
+{
+    return ((unsigned long long)high << 32) | low;
+}
+
+int GetFileStamp(const char* name, OsFileStamp* stamp)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    ZeroMemory(&data, sizeof data);
+    const BOOL got = GetFileAttributesExA(name, GetFileExInfoStandard, &data);
+    if (got) {
+        stamp->attributes = data.dwFileAttributes;
+        stamp->size = Join(data.nFileSizeHigh, data.nFileSizeLow);
+        stamp->creationTime = Join(data.ftCreationTime.dwHighDateTime,
+                                   data.ftCreationTime.dwLowDateTime);
+        stamp->lastWriteTime = Join(data.ftLastWriteTime.dwHighDateTime,
+                                    data.ftLastWriteTime.dwLowDateTime);
+    }
+    return got;
+}
+
+int FileTimeToLocalDateTime(unsigned long long fileTime, OsLocalTime* local)
+{
+    FILETIME utc;
+    FILETIME localFileTime;
+    SYSTEMTIME parts;
+    utc.dwHighDateTime = (DWORD)(fileTime >> 32);
+    utc.dwLowDateTime = (DWORD)fileTime;
+    if (!FileTimeToLocalFileTime(&utc, &localFileTime) || !FileTimeToSystemTime(&localFileTime, &parts))
+        return 0;
+    local->year = parts.wYear;
+    local->month = parts.wMonth;
+    local->day = parts.wDay;
+    local->hour = parts.wHour;
+    local->minute = parts.wMinute;
+    local->second = parts.wSecond;
+    local->milliseconds = parts.wMilliseconds;
+    return 1;
 }
 
 int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count, unsigned long* written)
@@ -161,6 +259,111 @@ void GetLocalDateTime(OsLocalTime* now)
 unsigned long GetOwnProcessId(void)
 {
     return GetCurrentProcessId();
+}
+
+int ReadMonotonicCounter(unsigned long long* count)
+{
+    LARGE_INTEGER value;
+    value.QuadPart = 0;
+    const BOOL got = QueryPerformanceCounter(&value);
+    *count = (unsigned long long)value.QuadPart;
+    return got;
+}
+
+int ReadMonotonicFrequency(unsigned long long* frequency)
+{
+    LARGE_INTEGER value;
+    value.QuadPart = 0;
+    const BOOL got = QueryPerformanceFrequency(&value);
+    *frequency = (unsigned long long)value.QuadPart;
+    return got;
+}
+
+unsigned long FormatSystemMessage(unsigned long flags, unsigned long code,
+                                  unsigned long languageId, char* dest, unsigned long capacity)
+{
+    return FormatMessageA(flags, NULL, code, languageId, dest, capacity, NULL);
+}
+
+int GetComputerNameText(char* dest, unsigned long* size)
+{
+    DWORD inOut = *size;
+    const BOOL got = GetComputerNameA(dest, &inOut);
+    *size = inOut;
+    return got;
+}
+
+int GetUserNameText(char* dest, unsigned long* size)
+{
+    DWORD inOut = *size;
+    const BOOL got = GetUserNameA(dest, &inOut);
+    *size = inOut;
+    return got;
+}
+
+int GetProcessUserSidText(char* dest, unsigned long capacity)
+{
+    HANDLE token = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return 0;
+    // TOKEN_USER with its SID: a SID has at most 68 bytes.
+    union {
+        TOKEN_USER user;
+        BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
+    } info;
+    DWORD needed = 0;
+    char* text = NULL;
+    int got = GetTokenInformation(token, TokenUser, &info, sizeof info, &needed) &&
+              ConvertSidToStringSidA(info.user.User.Sid, &text);
+    if (got) {
+        lstrcpynA(dest, text, (int)capacity);
+        LocalFree(text);
+    }
+    CloseHandle(token);
+    return got;
+}
+
+int GetProcessElevation(unsigned long* elevated)
+{
+    HANDLE token = NULL;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return 0;
+    TOKEN_ELEVATION elevation;
+    elevation.TokenIsElevated = 0;
+    DWORD needed = 0;
+    const BOOL got =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &needed);
+    if (got)
+        *elevated = elevation.TokenIsElevated;
+    CloseHandle(token);
+    return got;
+}
+
+int GetOwnSessionId(unsigned long* sessionId)
+{
+    DWORD id = 0;
+    const BOOL got = ProcessIdToSessionId(GetCurrentProcessId(), &id);
+    if (got)
+        *sessionId = id;
+    return got;
+}
+
+int QueryWindowsVersion(unsigned long* major, unsigned long* minor, unsigned long* build)
+{
+    typedef LONG(WINAPI * RtlGetVersionCall)(OSVERSIONINFOW*);
+    RtlGetVersionCall call =
+        (RtlGetVersionCall)(void*)GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion");
+    if (call == NULL)
+        return OS_CALL_MISSING;
+    OSVERSIONINFOW version;
+    ZeroMemory(&version, sizeof version);
+    version.dwOSVersionInfoSize = sizeof version;
+    if (call(&version) != 0)
+        return 0;
+    *major = version.dwMajorVersion;
+    *minor = version.dwMinorVersion;
+    *build = version.dwBuildNumber;
+    return 1;
 }
 
 int EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
@@ -203,6 +406,57 @@ int CallSetDefaultDllDirectories(unsigned long directoryFlags)
     if (call == NULL)
         return OS_CALL_MISSING;
     return call(directoryFlags);
+}
+
+int CallIsWow64Process2(unsigned short* processMachine, unsigned short* nativeMachine)
+{
+    typedef BOOL(WINAPI * IsWow64Process2Call)(HANDLE, USHORT*, USHORT*);
+    IsWow64Process2Call call = (IsWow64Process2Call)(void*)KernelFunction("IsWow64Process2");
+    if (call == NULL)
+        return OS_CALL_MISSING;
+    return call(GetCurrentProcess(), processMachine, nativeMachine);
+}
+
+int CallIsWow64Process(int* wow64)
+{
+    typedef BOOL(WINAPI * IsWow64ProcessCall)(HANDLE, BOOL*);
+    IsWow64ProcessCall call = (IsWow64ProcessCall)(void*)KernelFunction("IsWow64Process");
+    if (call == NULL)
+        return OS_CALL_MISSING;
+    BOOL under = FALSE;
+    const BOOL got = call(GetCurrentProcess(), &under);
+    if (got)
+        *wow64 = under;
+    return got;
+}
+
+unsigned short GetNativeProcessorArchitecture(void)
+{
+    SYSTEM_INFO info;
+    ZeroMemory(&info, sizeof info);
+    GetNativeSystemInfo(&info);
+    return info.wProcessorArchitecture;
+}
+
+unsigned short GetUserLanguageId(void)
+{
+    return GetUserDefaultLangID();
+}
+
+unsigned long GetAnsiCodePage(void)
+{
+    return GetACP();
+}
+
+unsigned long QueryTimeZoneBiases(long* bias, long* standardBias, long* daylightBias)
+{
+    TIME_ZONE_INFORMATION zone;
+    ZeroMemory(&zone, sizeof zone);
+    const DWORD id = GetTimeZoneInformation(&zone);
+    *bias = zone.Bias;
+    *standardBias = zone.StandardBias;
+    *daylightBias = zone.DaylightBias;
+    return id;
 }
 
 int CallSetDllDirectory(const char* directory)

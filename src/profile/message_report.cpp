@@ -6,7 +6,16 @@
 #include "platform/platform.h"
 
 char MessageTitle[TEXT_CAPACITY];
-int BoxesCanBeAnswered = 1;
+BoxPolicy TheBoxPolicy = BOXES_SHOWN;
+
+static const char* PassedOverBecause(void)
+{
+    switch (TheBoxPolicy) {
+    case BOXES_PASSED_OVER_UNATTENDED: return "UNATTENDED is set";
+    case BOXES_PASSED_OVER_SESSION_ZERO: return "session 0, which nobody sees";
+    default: return "nobody can answer it";
+    }
+}
 
 void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const char* detail)
 {
@@ -16,9 +25,12 @@ void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const 
     // A box text that would not fit is cut: a shorter box beats an overrun.
     FormatText(boxText, sizeof boxText, layout, messageText, detail);
     // Logged first: should the box never be answered, the log still says why.
-    LogLine("message box %s %s: caption \"%s\", text \"%s\"", messageKey.name,
-            BoxesCanBeAnswered ? "shown" : "passed over (nobody can answer it)", MessageTitle,
-            boxText);
-    if (BoxesCanBeAnswered)
+    if (TheBoxPolicy == BOXES_SHOWN) {
+        LogLine("message box %s shown: caption \"%s\", text \"%s\"", messageKey.name,
+                MessageTitle, boxText);
         ShowMessageBox(boxText, MessageTitle, OS_MB_OK);
+    } else {
+        LogLine("message box %s passed over (%s): caption \"%s\", text \"%s\"", messageKey.name,
+                PassedOverBecause(), MessageTitle, boxText);
+    }
 }

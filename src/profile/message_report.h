@@ -7,13 +7,18 @@
 // Caption of every message box, read once at start-up.
 extern char MessageTitle[TEXT_CAPACITY];
 
-// Zero when the launcher's window station is not visible (a service, an
-// agent running as SYSTEM): a box there would wait for ever. Set once at
-// start-up; 1 until then.
-extern int BoxesCanBeAnswered;
+// Whether boxes are shown, and if not, why: a box nobody can answer would
+// wait for ever. Set once at start-up; BOXES_SHOWN until then.
+enum BoxPolicy {
+    BOXES_SHOWN,
+    BOXES_PASSED_OVER_UNATTENDED,    // the profile says so: [GENERAL] UNATTENDED
+    BOXES_PASSED_OVER_STATION,       // the window station is not visible (a service's)
+    BOXES_PASSED_OVER_SESSION_ZERO,  // session 0 since Windows Vista: nobody logs on there
+};
+extern BoxPolicy TheBoxPolicy;
 
 // Reads the message messageKey from the language section, lays it out with
 // layout (message text, then detail) into a 512-byte box text, logs it and
 // shows it under MessageTitle. Returns once the user has closed the box, or
-// at once when nobody can answer it (as if OK had been pressed).
+// at once when boxes are passed over (as if OK had been pressed).
 void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const char* detail);

@@ -26,10 +26,12 @@ extern const ProfileKey KEY_NOVELL_VERSION_INVALID;
 extern const ProfileKey KEY_PROGRAM_RECURSIVE;
 extern const ProfileKey KEY_PROGRAM_NOT_EXIST;
 
-// "GENERAL": the installer, the run log and the registry names of the
-// network client.
+// "GENERAL": the installer, the run log, the exit codes, unattended runs and
+// the registry names of the network client.
 extern const ProfileKey KEY_PROGRAM_TO_LAUNCH;
 extern const ProfileKey KEY_LOG_FILE;
+extern const ProfileKey KEY_EXIT_CODES;
+extern const ProfileKey KEY_UNATTENDED;
 extern const ProfileKey KEY_SOFTWARE;
 extern const ProfileKey KEY_NOVELL;
 extern const ProfileKey KEY_NETWAREWORKSTATION;

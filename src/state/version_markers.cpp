@@ -25,8 +25,9 @@ static int ReadCommonFilesDir(void)
     OsKey key = OS_NO_KEY;
     const long opened = OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, WINDOWS_VERSION_KEY, OS_KEY_READ, &key);
     if (opened != OS_ERROR_SUCCESS) {
-        LogLine("common files directory unknown: HKLM\\%s not opened (Windows error %u); no "
-                "markers removed", WINDOWS_VERSION_KEY, (unsigned long)opened);
+        LogLineWithError((unsigned long)opened,
+                         "common files directory unknown, no markers removed: HKLM\\%s not opened",
+                         WINDOWS_VERSION_KEY);
         return 0;
     }
     unsigned long type = 0;
@@ -39,11 +40,12 @@ static int ReadCommonFilesDir(void)
     if (status != OS_ERROR_SUCCESS || memchr(CommonFilesDir, '\0', sizeof CommonFilesDir) == nullptr) {
         CommonFilesDir[0] = '\0';
         if (status == OS_ERROR_SUCCESS)
-            LogLine("common files directory unknown: value %s has no terminator in %u bytes; "
-                    "no markers removed", COMMON_FILES_VALUE, (unsigned long)sizeof CommonFilesDir);
+            LogLine("common files directory unknown, no markers removed: value %s has no "
+                    "terminator in %u bytes", COMMON_FILES_VALUE, (unsigned long)sizeof CommonFilesDir);
         else
-            LogLine("common files directory unknown: value %s not read (Windows error %u); no "
-                    "markers removed", COMMON_FILES_VALUE, (unsigned long)status);
+            LogLineWithError((unsigned long)status,
+                             "common files directory unknown, no markers removed: value %s not read",
+                             COMMON_FILES_VALUE);
         return 0;
     }
     LogLine("common files directory: %s", CommonFilesDir);
@@ -66,10 +68,16 @@ static void RemoveMarkerOf(const char* markerDirectory, const char* entryName)
         LogLine("package %s: marker path too long, passed over", entryName);
         return;
     }
-    if (DeleteFileAt(markerPath))
+    if (DeleteFileAt(markerPath)) {
         LogLine("marker deleted: %s", markerPath);
+        return;
+    }
+    // A marker that is not there is the usual case, not a failure.
+    const unsigned long error = LastOsError();
+    if (error == OS_ERROR_FILE_NOT_FOUND || error == OS_ERROR_PATH_NOT_FOUND)
+        LogLine("marker absent: %s", markerPath);
     else
-        LogLine("marker not deleted: %s (Windows error %u)", markerPath, LastOsError());
+        LogLineWithError(error, "marker not deleted: %s", markerPath);
 }
 
 void RemoveVersionMarkers(void)
@@ -87,7 +95,7 @@ void RemoveVersionMarkers(void)
     char entryName[OS_FIND_NAME_CAPACITY];
     OsHandle search = FindFirstEntry(PACKAGE_PATTERN, entryName);
     if (search == OS_INVALID_HANDLE) {
-        LogLine("packages: none found as %s (Windows error %u)", PACKAGE_PATTERN, LastOsError());
+        LogLineWithError(LastOsError(), "packages: none found as %s", PACKAGE_PATTERN);
         return;
     }
     do {

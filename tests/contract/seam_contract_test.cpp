@@ -263,7 +263,7 @@ TEST_P(FileOpenTest, OpensOrSaysWhyNot) {
     Make(c.made, InRoot("%R\\thing"));
     const std::string path = InRoot(c.path);
 
-    OsHandle file = OpenFileHandle(path.c_str(), c.access, c.share, c.disposition);
+    OsHandle file = OpenFileHandle(path.c_str(), c.access, c.share, c.disposition, 0);
     const unsigned long error = LastOsError();
 
     EXPECT_EQ(c.opened, file != OS_INVALID_HANDLE);
@@ -300,8 +300,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SeamTest, AppendingHandlesEachWriteAtTheEnd) {
     const std::string path = InRoot("%R\\run.log");
     seam::PutFile(path, "0");
-    OsHandle first = OpenFileHandle(path.c_str(), OS_FILE_APPEND_DATA, kShareAll, OS_OPEN_ALWAYS);
-    OsHandle second = OpenFileHandle(path.c_str(), OS_FILE_APPEND_DATA, kShareAll, OS_OPEN_ALWAYS);
+    OsHandle first = OpenFileHandle(path.c_str(), OS_FILE_APPEND_DATA, kShareAll, OS_OPEN_ALWAYS, 0);
+    OsHandle second = OpenFileHandle(path.c_str(), OS_FILE_APPEND_DATA, kShareAll, OS_OPEN_ALWAYS, 0);
     ASSERT_NE(OS_INVALID_HANDLE, first);
     ASSERT_NE(OS_INVALID_HANDLE, second);
     unsigned long written = 0;

@@ -156,6 +156,11 @@ const char* CallName(Call call) {
     case Call::WriteFile: return "write";
     case Call::GetExitCode: return "exit code";
     case Call::DllSearch: return "dll search";
+    case Call::FileStamp: return "stamp";
+    case Call::MakeFolder: return "make folder";
+    case Call::SessionId: return "session";
+    case Call::WindowsVersion: return "windows version";
+    case Call::EndProcess: return "end process";
     }
     return "?";
 }
@@ -456,7 +461,8 @@ TEST_F(LauncherTest, LongMessageAndLongProgramMakeExactly511Characters) {
 // --- StartProcess on its own ------------------------------------------------------------
 
 TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
-    OsHandle process = StartProcess("tool.exe /x", "C:\\Work");
+    unsigned long processId = 0;
+    OsHandle process = StartProcess("tool.exe /x", "C:\\Work", &processId);
     ASSERT_EQ(world().processes.size(), 1u);
     const ProcessStart& start = world().processes[0];
     EXPECT_EQ(start.commandLine, "tool.exe /x");
@@ -466,6 +472,7 @@ TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
     EXPECT_EQ(start.startupFlags, 0x1ul);
     EXPECT_EQ(start.showWindow, 5);
     EXPECT_EQ(process, start.process);
+    EXPECT_EQ(processId, 5000ul);
     // The thread handle is closed; the process handle belongs to the caller.
     EXPECT_EQ(OpenHandleLabels(), Lines{"process:tool.exe /x"});
     CloseOsHandle(process);
@@ -473,14 +480,19 @@ TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
 
 TEST_F(LauncherTest, StartProcessGivesNoHandleWhenRefused) {
     world().failingStarts.insert("missing.exe");
-    EXPECT_EQ(StartProcess("missing.exe", "."), OS_NO_HANDLE);
+    unsigned long processId = 1;
+    EXPECT_EQ(StartProcess("missing.exe", ".", &processId), OS_NO_HANDLE);
+    EXPECT_EQ(processId, 0ul);
+    EXPECT_EQ(StartError("missing.exe"), 2ul);
     EXPECT_EQ(OpenHandleLabels(), Lines{});
 }
 
 TEST_F(LauncherTest, StartProcessRefusesALineLongerThanWin32Accepts) {
     std::string line(32767, 'x');
-    EXPECT_EQ(StartProcess(line.c_str(), "."), OS_NO_HANDLE);
+    unsigned long processId = 0;
+    EXPECT_EQ(StartProcess(line.c_str(), ".", &processId), OS_NO_HANDLE);
     EXPECT_EQ(world().processes.size(), 0u);
+    EXPECT_EQ(StartError(line.c_str()), 206ul) << "ERROR_FILENAME_EXCED_RANGE";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "scripted_platform.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 
 namespace scripted {
@@ -170,6 +171,21 @@ World& TheWorld() {
 
 void ResetWorld() {
     g_world = std::make_unique<World>();
+    // Windows' own texts of the errors a run meets, line ends included.
+    g_world->usEnglishMessages = {
+        {2, "The system cannot find the file specified.\r\n"},
+        {3, "The system cannot find the path specified.\r\n"},
+        {5, "Access is denied.\r\n"},
+        {6, "The handle is invalid.\r\n"},
+        {18, "There are no more files.\r\n"},
+        {32, "The process cannot access the file because it is being used by another process.\r\n"},
+        {112, "There is not enough space on the disk.\r\n"},
+        {123, "The filename, directory name, or volume label syntax is incorrect.\r\n"},
+        {193, "%1 is not a valid Win32 application.\r\n"},
+        {206, "The filename or extension is too long.\r\n"},
+        {234, "More data is available.\r\n"},
+        {740, "The requested operation requires elevation.\r\n"},
+    };
 }
 
 void SetIniValue(const std::string& file, const std::string& section, const std::string& key,
@@ -183,6 +199,16 @@ void AddIniSection(const std::string& file, const std::string& section) {
 
 RegistryKey& RegistryKeyAt(const std::string& path) {
     RegistryKey* node = &g_world->localMachine;
+    for (const std::string& part : SplitKeyPath(path)) {
+        std::unique_ptr<RegistryKey>& child = node->subKeys[Lower(part)];
+        if (!child) child = std::make_unique<RegistryKey>();
+        node = child.get();
+    }
+    return *node;
+}
+
+RegistryKey& RegistryKeyAt64(const std::string& path) {
+    RegistryKey* node = &g_world->localMachine64;
     for (const std::string& part : SplitKeyPath(path)) {
         std::unique_ptr<RegistryKey>& child = node->subKeys[Lower(part)];
         if (!child) child = std::make_unique<RegistryKey>();
@@ -247,6 +273,47 @@ void PutFileBytes(const std::string& path, const std::string& bytes, unsigned lo
 std::string FileBytesOf(const std::string& path) {
     auto file = g_world->writtenFiles.find(Upper(path));
     return file == g_world->writtenFiles.end() ? std::string() : file->second.bytes;
+}
+
+namespace {
+
+// An INI file of the world as text, for its size.
+std::string IniText(const std::map<std::string, std::map<std::string, std::string>>& sections) {
+    std::string text;
+    for (const auto& section : sections) {
+        text += "[" + section.first + "]\r\n";
+        for (const auto& entry : section.second) text += entry.first + "=" + entry.second + "\r\n";
+    }
+    return text;
+}
+
+const std::map<std::string, std::map<std::string, std::string>>* IniFileAt(const std::string& path) {
+    for (const auto& ini : g_world->ini)
+        if (Upper(ini.first) == Upper(path)) return &ini.second;
+    return nullptr;
+}
+
+}  // namespace
+
+OsFileStamp StampOf(const std::string& path) {
+    const World& w = *g_world;
+    const std::string upper = Upper(path);
+    auto stamped = w.stamps.find(upper);
+    if (stamped != w.stamps.end()) return stamped->second;
+    OsFileStamp stamp = {0x20ul, 0, w.defaultCreationTime, w.defaultWriteTime};
+    auto file = w.files.find(upper);
+    if (file != w.files.end()) stamp.attributes = file->second.attributes;
+    auto written = w.writtenFiles.find(upper);
+    if (written != w.writtenFiles.end()) stamp.size = written->second.bytes.size();
+    if (const auto* ini = IniFileAt(path)) stamp.size = IniText(*ini).size();
+    return stamp;
+}
+
+void TouchFile(const std::string& path, unsigned long long size) {
+    OsFileStamp stamp = StampOf(path);
+    stamp.size = size;
+    stamp.lastWriteTime += 10000000ull * 60;   // a minute later
+    g_world->stamps[Upper(path)] = stamp;
 }
 
 int IndexOf(Call call, int from) {
@@ -446,6 +513,8 @@ unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
     if (!info) return 0xFFFFFFFFul;  // WAIT_FAILED
     info->ended = true;
     std::string label = info->label;
+    auto ticks = w.runTicks.find(label);
+    if (ticks != w.runTicks.end()) w.counter += ticks->second;
     auto hook = w.onProcessEnd.find(label);
     if (hook != w.onProcessEnd.end()) hook->second(w);
     return 0;  // WAIT_OBJECT_0
@@ -480,7 +549,7 @@ int CloseOsHandle(OsHandle handle) {
 }
 
 OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
-                        unsigned long creationDisposition) {
+                        unsigned long creationDisposition, unsigned long flagsAndAttributes) {
     World& w = TheWorld();
     Log(Call::OpenFile, name);
     const std::string path = Upper(name);
@@ -489,7 +558,8 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
         // A file the launcher writes: created when missing, never its folder.
         auto existing = w.writtenFiles.find(path);
         bool opened = existing != w.writtenFiles.end() ? existing->second.canOpen : folderExists;
-        w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened});
+        w.fileOpens.push_back(
+            FileOpen{name, desiredAccess, shareMode, creationDisposition, opened, flagsAndAttributes});
         if (!opened) {
             w.lastError = existing != w.writtenFiles.end() ? kErrorAccessDenied : kErrorPathNotFound;
             return OS_INVALID_HANDLE;
@@ -500,7 +570,8 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
     }
     auto it = w.files.find(path);
     bool opened = it != w.files.end() && it->second.canOpen;
-    w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened});
+    w.fileOpens.push_back(
+        FileOpen{name, desiredAccess, shareMode, creationDisposition, opened, flagsAndAttributes});
     if (!opened) {
         w.lastError = it != w.files.end() ? kErrorAccessDenied
                       : folderExists       ? kErrorFileNotFound
@@ -508,6 +579,75 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
         return OS_INVALID_HANDLE;
     }
     return NewHandle("file", name);
+}
+
+int GetHandleAttributes(OsHandle file, unsigned long* attributes) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(file, "file", "GetHandleAttributes");
+    if (!info || !attributes) return 0;
+    auto entry = w.files.find(Upper(info->label));
+    *attributes = entry != w.files.end() ? entry->second.attributes : 0x20ul;
+    return 1;
+}
+
+int CreateFolderWithAccess(const char* path, const char* sddl) {
+    World& w = TheWorld();
+    Log(Call::MakeFolder, path);
+    const std::string upper = Upper(path);
+    if (w.files.count(upper)) {
+        w.lastError = 183;  // ERROR_ALREADY_EXISTS
+        return 0;
+    }
+    if (!FolderExists(FolderOf(upper))) {
+        w.lastError = kErrorPathNotFound;
+        return 0;
+    }
+    if (w.failingFolders.count(upper)) {
+        w.lastError = kErrorAccessDenied;
+        return 0;
+    }
+    w.madeFolders.push_back(FolderMade{path, sddl});
+    AddFolder(path);
+    return 1;
+}
+
+int GetFileStamp(const char* name, OsFileStamp* stamp) {
+    World& w = TheWorld();
+    Log(Call::FileStamp, name);
+    const std::string upper = Upper(name);
+    const bool exists = w.files.count(upper) || w.writtenFiles.count(upper) || IniFileAt(name);
+    if (!exists) {
+        w.lastError = FolderExists(FolderOf(upper)) ? kErrorFileNotFound : kErrorPathNotFound;
+        return 0;
+    }
+    *stamp = StampOf(name);
+    return 1;
+}
+
+int FileTimeToLocalDateTime(unsigned long long fileTime, OsLocalTime* local) {
+    const World& w = TheWorld();
+    long long seconds = static_cast<long long>(fileTime / 10000000ull) + w.localTimeOffsetMinutes * 60ll;
+    const unsigned milliseconds = static_cast<unsigned>(fileTime / 10000ull % 1000ull);
+    long long days = seconds / 86400;
+    long long rest = seconds % 86400;
+    // Days since 1970-01-01, then the civil date (H. Hinnant's algorithm).
+    long long z = days - 134774 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = static_cast<unsigned>(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned day = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = static_cast<long long>(yoe) + era * 400 + (month <= 2);
+    local->year = static_cast<unsigned short>(year);
+    local->month = static_cast<unsigned short>(month);
+    local->day = static_cast<unsigned short>(day);
+    local->hour = static_cast<unsigned short>(rest / 3600);
+    local->minute = static_cast<unsigned short>(rest % 3600 / 60);
+    local->second = static_cast<unsigned short>(rest % 60);
+    local->milliseconds = static_cast<unsigned short>(milliseconds);
+    return 1;
 }
 
 int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count, unsigned long* written) {
@@ -561,6 +701,151 @@ void GetLocalDateTime(OsLocalTime* now) {
 
 unsigned long GetOwnProcessId(void) {
     return TheWorld().processId;
+}
+
+int ReadMonotonicCounter(unsigned long long* count) {
+    World& w = TheWorld();
+    if (w.counterFails) return 0;
+    *count = w.counter;
+    return 1;
+}
+
+int ReadMonotonicFrequency(unsigned long long* frequency) {
+    World& w = TheWorld();
+    if (w.counterFails) return 0;
+    *frequency = w.counterFrequency;
+    return 1;
+}
+
+unsigned long FormatSystemMessage(unsigned long flags, unsigned long code,
+                                  unsigned long languageId, char* dest, unsigned long capacity) {
+    World& w = TheWorld();
+    if (flags != (OS_FORMAT_MESSAGE_FROM_SYSTEM | OS_FORMAT_MESSAGE_IGNORE_INSERTS))
+        Fault("FormatSystemMessage without FROM_SYSTEM and IGNORE_INSERTS");
+    const std::map<unsigned long, std::string>& texts =
+        languageId == 0x0409 ? w.usEnglishMessages : w.defaultLanguageMessages;
+    auto text = texts.find(code);
+    if (languageId == 0 && text == texts.end()) {
+        // The default language falls back to English where it has no text.
+        text = w.usEnglishMessages.find(code);
+        if (text == w.usEnglishMessages.end()) {
+            w.lastError = 317;  // ERROR_MR_MID_NOT_FOUND
+            return 0;
+        }
+    } else if (text == texts.end()) {
+        w.lastError = languageId == 0x0409 ? 15100 : 317;  // ERROR_RESOURCE_LANG_NOT_FOUND
+        return 0;
+    }
+    if (text->second.size() + 1 > capacity) {
+        w.lastError = 122;  // ERROR_INSUFFICIENT_BUFFER
+        return 0;
+    }
+    std::memcpy(dest, text->second.c_str(), text->second.size() + 1);
+    return static_cast<unsigned long>(text->second.size());
+}
+
+namespace {
+
+int NameInto(const std::optional<std::string>& name, char* dest, unsigned long* size) {
+    World& w = TheWorld();
+    if (!name) {
+        w.lastError = kErrorAccessDenied;
+        return 0;
+    }
+    if (name->size() + 1 > *size) {
+        *size = static_cast<unsigned long>(name->size() + 1);
+        w.lastError = 111;  // ERROR_BUFFER_OVERFLOW
+        return 0;
+    }
+    std::memcpy(dest, name->c_str(), name->size() + 1);
+    *size = static_cast<unsigned long>(name->size());
+    return 1;
+}
+
+}  // namespace
+
+int GetComputerNameText(char* dest, unsigned long* size) {
+    return NameInto(TheWorld().computerName, dest, size);
+}
+
+int GetUserNameText(char* dest, unsigned long* size) {
+    return NameInto(TheWorld().userName, dest, size);
+}
+
+int GetProcessUserSidText(char* dest, unsigned long capacity) {
+    World& w = TheWorld();
+    if (!w.userSid || capacity == 0) return 0;
+    const size_t n = std::min<size_t>(w.userSid->size(), capacity - 1);
+    std::memcpy(dest, w.userSid->data(), n);
+    dest[n] = '\0';
+    return 1;
+}
+
+int GetProcessElevation(unsigned long* elevated) {
+    World& w = TheWorld();
+    if (!w.elevated) return 0;
+    *elevated = *w.elevated;
+    return 1;
+}
+
+int GetOwnSessionId(unsigned long* sessionId) {
+    World& w = TheWorld();
+    Log(Call::SessionId, "");
+    if (!w.sessionId) return 0;
+    *sessionId = *w.sessionId;
+    return 1;
+}
+
+int QueryWindowsVersion(unsigned long* major, unsigned long* minor, unsigned long* build) {
+    World& w = TheWorld();
+    Log(Call::WindowsVersion, "");
+    if (!w.hasRtlGetVersion) return OS_CALL_MISSING;
+    if (!w.windowsVersion) return 0;
+    *major = w.windowsVersion->major;
+    *minor = w.windowsVersion->minor;
+    *build = w.windowsVersion->build;
+    return 1;
+}
+
+int CallIsWow64Process2(unsigned short* processMachine, unsigned short* nativeMachine) {
+    World& w = TheWorld();
+    if (!w.wow64Process2) return OS_CALL_MISSING;
+    *processMachine = w.wow64Process2->first;
+    *nativeMachine = w.wow64Process2->second;
+    return 1;
+}
+
+int CallIsWow64Process(int* wow64) {
+    World& w = TheWorld();
+    if (!w.hasIsWow64Process) return OS_CALL_MISSING;
+    *wow64 = w.isWow64Process ? 1 : 0;
+    return 1;
+}
+
+unsigned short GetNativeProcessorArchitecture(void) {
+    return TheWorld().nativeArchitecture;
+}
+
+unsigned short GetUserLanguageId(void) {
+    return TheWorld().userLanguageId;
+}
+
+unsigned long GetAnsiCodePage(void) {
+    return TheWorld().ansiCodePage;
+}
+
+unsigned long QueryTimeZoneBiases(long* bias, long* standardBias, long* daylightBias) {
+    World& w = TheWorld();
+    *bias = w.timeZoneBias;
+    *standardBias = w.standardBias;
+    *daylightBias = w.daylightBias;
+    return w.timeZoneId;
+}
+
+void EndProcess(unsigned long exitCode) {
+    World& w = TheWorld();
+    Log(Call::EndProcess, std::to_string(exitCode));
+    w.endedWith = exitCode;
 }
 
 int QueryWindowStationFlags(unsigned long* flags) {
@@ -628,7 +913,8 @@ long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsK
     RegistryKey* from = nullptr;
     std::string parentPath;
     if (parent == OS_HKEY_LOCAL_MACHINE) {
-        from = &w.localMachine;
+        from = (access & OS_KEY_WOW64_64KEY) && w.separate64BitView ? &w.localMachine64
+                                                                    : &w.localMachine;
         parentPath = "HKLM";
     } else {
         auto it = w.keys.find(parent);
@@ -653,7 +939,7 @@ long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsK
         if (!node) {
             status = kErrorFileNotFound;
         } else {
-            bool wantsMoreThanReading = (access & ~OS_KEY_READ) != 0;
+            bool wantsMoreThanReading = (access & ~(OS_KEY_READ | OS_KEY_WOW64_64KEY)) != 0;
             bool allowed = wantsMoreThanReading ? node->allowsFullAccess : node->allowsRead;
             if (!allowed) status = kErrorAccessDenied;
         }

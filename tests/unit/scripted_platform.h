@@ -56,6 +56,11 @@ enum class Call {
     WriteFile,
     GetExitCode,
     DllSearch,
+    FileStamp,
+    MakeFolder,
+    SessionId,
+    WindowsVersion,
+    EndProcess,
 };
 
 // What the window-station query answers.
@@ -102,6 +107,12 @@ struct FileOpen {
     unsigned long shareMode;
     unsigned long creationDisposition;
     bool opened;
+    unsigned long flagsAndAttributes = 0;
+};
+
+struct FolderMade {
+    std::string path;
+    std::string sddl;   // the access list it was made with
 };
 
 struct DisplayQuery {
@@ -186,6 +197,50 @@ struct World {
     // Runs when the process started with that command line is waited for: what the
     // program changed in the world before it ended.
     std::map<std::string, std::function<void(World&)>> onProcessEnd;
+    // How long a process runs, in ticks of the monotonic counter (command line -> ticks).
+    std::map<std::string, unsigned long long> runTicks;
+    unsigned long long counter = 1000000;
+    unsigned long long counterFrequency = 10000000;   // 10 MHz, as on most Windows
+    bool counterFails = false;
+
+    // Files' sizes and times (upper-case paths) for GetFileStamp; a file that
+    // exists without an entry here has its content's size and the times below.
+    std::map<std::string, OsFileStamp> stamps;
+    unsigned long long defaultCreationTime = 134000000000000000ull;
+    unsigned long long defaultWriteTime = 134000000000000000ull;
+    int localTimeOffsetMinutes = 60;   // what FileTimeToLocalDateTime adds to UTC
+    // Folders whose making fails (upper case), and the error it fails with.
+    std::set<std::string> failingFolders;
+
+    // System messages by number: U.S. English, and the system's default language.
+    std::map<unsigned long, std::string> usEnglishMessages;
+    std::map<unsigned long, std::string> defaultLanguageMessages;
+
+    // What the context queries answer; an empty optional makes the query fail.
+    std::optional<std::string> computerName = std::string("PC042");
+    std::optional<std::string> userName = std::string("Me");
+    std::optional<std::string> userSid = std::string("S-1-5-21-1004336348-1177238915-682003330-1001");
+    std::optional<unsigned long> elevated = 1ul;
+    std::optional<unsigned long> sessionId = 1ul;
+    struct Version { unsigned long major, minor, build; };
+    std::optional<Version> windowsVersion = Version{10, 0, 19045};
+    bool hasRtlGetVersion = true;
+    // IsWow64Process2's answer (process machine, native machine); absent: no such call.
+    std::optional<std::pair<unsigned short, unsigned short>> wow64Process2 =
+        std::make_pair((unsigned short)0x14C, (unsigned short)0x8664);
+    bool hasIsWow64Process = true;
+    bool isWow64Process = true;
+    unsigned short nativeArchitecture = 9;   // PROCESSOR_ARCHITECTURE_AMD64
+    unsigned short userLanguageId = 1033;
+    unsigned long ansiCodePage = 1252;
+    unsigned long timeZoneId = 1;   // TIME_ZONE_ID_STANDARD
+    long timeZoneBias = -60;        // UTC = local + bias: UTC+01:00
+    long standardBias = 0;
+    long daylightBias = -60;
+    // The 64-bit registry view that KEY_WOW64_64KEY opens, apart from the
+    // 32-bit one above when separate64BitView is set.
+    bool separate64BitView = false;
+    RegistryKey localMachine64;
 
     // --- recorded ---
     std::vector<Event> events;
@@ -207,6 +262,8 @@ struct World {
     std::vector<std::string> searches;
     std::vector<std::string> deletes;
     std::vector<std::string> faults;   // misuse: double closes, unknown handles, ...
+    std::vector<FolderMade> madeFolders;
+    std::optional<unsigned long> endedWith;   // EndProcess's exit code
 
     // --- handle bookkeeping ---
     struct HandleInfo {
@@ -239,6 +296,8 @@ void SetIniValue(const std::string& file, const std::string& section, const std:
 void AddIniSection(const std::string& file, const std::string& section);
 // The key chain under HKEY_LOCAL_MACHINE, created as needed ("A\\B\\C").
 RegistryKey& RegistryKeyAt(const std::string& path);
+// The same in the separate 64-bit view.
+RegistryKey& RegistryKeyAt64(const std::string& path);
 void RemoveRegistryKey(const std::string& path);
 void SetRegistryValue(const std::string& keyPath, const std::string& name, unsigned long type,
                       const std::vector<unsigned char>& bytes);
@@ -254,6 +313,10 @@ void AddFolder(const std::string& path);
 // Windows' rules for blanks, quotes and repeated keys), appended to.
 void PutFileBytes(const std::string& path, const std::string& bytes, unsigned long attributes);
 std::string FileBytesOf(const std::string& path);
+// What GetFileStamp reports for path now (the file must exist).
+OsFileStamp StampOf(const std::string& path);
+// A new last-write time (and size) for path, as a program that writes it leaves.
+void TouchFile(const std::string& path, unsigned long long size);
 
 // --- reading the log ---
 // Index of the first event of that call at or after from; -1 if none.
