@@ -181,10 +181,12 @@ TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
     const std::string client = "SOFTWARE\\Novell\\NetWareWorkstation";
     EXPECT_EQ(steps,
               (Lines{
-                  // own directory, profile, window station, language, caption, abort text, log
+                  // own directory, profile, window station, language, caption, abort text,
+                  // log, exit codes, unattended, then the session for the box policy
                   "module path", "set directory C:\\Set", "get directory", "window station",
                   "language", "profile 1033/MESSAGE_TITLE", "profile 1033/ABORT",
-                  "profile GENERAL/LOG_FILE",
+                  "profile GENERAL/LOG_FILE", "profile GENERAL/EXIT_CODES",
+                  "profile GENERAL/UNATTENDED", "session",
                   // markers
                   "key SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                   "value SOFTWARE\\Microsoft\\Windows\\CurrentVersion:CommonFilesDir",
@@ -208,15 +210,20 @@ TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
                   "value " + client + "\\CurrentVersion:MinorVersion",
                   "close key " + client + "\\CurrentVersion", "close key " + client,
                   // guard and installer
+                  // the status file as it stands before the installer, then the installer
                   "profile GENERAL/PROGRAM_TO_LAUNCH", "command line",
+                  "stamp " + markers + "data\\TessarinStatus.ini",
                   "start install.cmd TEMPLATE=C:\\silent.ini",
                   "close thread:install.cmd TEMPLATE=C:\\silent.ini",
                   "wait install.cmd TEMPLATE=C:\\silent.ini",
+                  "exit code install.cmd TEMPLATE=C:\\silent.ini",
                   "close process:install.cmd TEMPLATE=C:\\silent.ini",
                   // status and chain
-                  "profile PostInstall/Command1", "profile Tessarin/InstallStatus",
+                  "profile PostInstall/Command1", "stamp " + markers + "data\\TessarinStatus.ini",
+                  "profile Tessarin/InstallStatus",
                   "start tool1.exe /s", "close thread:tool1.exe /s", "wait tool1.exe /s",
-                  "close process:tool1.exe /s", "profile PostInstall/Command2",
+                  "exit code tool1.exe /s", "close process:tool1.exe /s",
+                  "profile PostInstall/Command2",
               }));
     // Every read but the status file's is of the profile beside the launcher.
     for (const ProfileRead& r : world().profileReads)

@@ -24,6 +24,8 @@ void LauncherTest::SetUp() {
     std::memset(LanguageSection, 0, sizeof LanguageSection);
     std::memset(MessageTitle, 0, sizeof MessageTitle);
     std::memset(CommonFilesDir, 0, sizeof CommonFilesDir);
+    // Scripted as the 64-bit Windows nearly every machine runs.
+    SetRegistryDword("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "UBR", 3803);
 
     World& w = world();
     w.modulePath = "C:\\Set\\setup.exe";
@@ -66,6 +68,17 @@ void LauncherTest::ZipEntries(const std::vector<std::string>& names) {
 void LauncherTest::ClientVersion(unsigned long major, unsigned long minor) {
     SetRegistryDword(kClientKey, "MajorVersion", major);
     SetRegistryDword(kClientKey, "MinorVersion", minor);
+}
+
+void LauncherTest::EndsWith(const std::string& commandLine, unsigned long exitCode) {
+    world().exitCodes[commandLine] = exitCode;
+}
+
+void LauncherTest::InstallerWritesStatus(const std::string& commandLine, const std::string& value) {
+    world().onProcessEnd[commandLine] = [value](World&) {
+        SetIniValue(kStatusFile, "Tessarin", "InstallStatus", value);
+        TouchFile(kStatusFile, 30 + value.size());
+    };
 }
 
 std::vector<std::string> LauncherTest::StartedCommandLines() const {

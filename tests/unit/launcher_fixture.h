@@ -32,6 +32,11 @@ protected:
     void Status(const std::string& value);
     void ZipEntries(const std::vector<std::string>& names);
     void ClientVersion(unsigned long major, unsigned long minor);
+    // The process started with commandLine ends with exitCode.
+    void EndsWith(const std::string& commandLine, unsigned long exitCode);
+    // The installer started with commandLine writes InstallStatus=value to
+    // its status file before it ends: the file's last write time moves.
+    void InstallerWritesStatus(const std::string& commandLine, const std::string& value);
 
     // What the user and the system saw.
     std::vector<std::string> StartedCommandLines() const;   // every start attempt

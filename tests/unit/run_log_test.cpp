@@ -45,30 +45,58 @@ protected:
     }
 };
 
+// The lines every log begins with on the scripted machine: what it is, who
+// runs the launcher, and how it is configured.
+Lines Opening(const std::string& arguments, const std::string& exitCodes = "",
+              const std::string& unattended = "") {
+    return {
+        "setup.exe 1.0.0.0 started: C:\\Set\\setup.exe",
+        "computer: PC042",
+        "account: Me, SID S-1-5-21-1004336348-1177238915-682003330-1001",
+        "session: 1",
+        "elevated: yes",
+        "Windows: version 10.0, build 19045, update revision 3803",
+        "architecture: x64; setup.exe runs under WoW64 and reads the 32-bit registry view "
+        "(SOFTWARE is WOW6432Node)",
+        "languages: system 1033, user 1033; ANSI code page 1252",
+        "local time: UTC+01:00",
+        "arguments: " + arguments,
+        "profile C:\\Set\\nissetup.ini: found",
+        "language section: [1033]",
+        "EXIT_CODES=\"" + exitCodes + "\": " + (exitCodes.empty() ? "0 and 1" : "Windows error codes"),
+        "UNATTENDED=\"" + unattended + "\": " + (unattended.empty() ? "off" : "on"),
+    };
+}
+
+Lines Joined(Lines first, const Lines& then) {
+    first.insert(first.end(), then.begin(), then.end());
+    return first;
+}
+
 TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
     Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    Profile("GENERAL", "EXIT_CODES", "DETAILED");
     Profile("PostInstall", "Command1", "cmd1.exe /first");
     Profile("PostInstall", "Command2", "cmd2.exe");
-    world().exitCodes["cmd2.exe"] = 3;
-    world().exitCodes["install.cmd TEMPLATE=C:\\silent.ini"] = 1603;
+    const std::string installer = "install.cmd TEMPLATE=C:\\silent.ini";
+    EndsWith("cmd2.exe", 3);
+    EndsWith(installer, 3010);
+    InstallerWritesStatus(installer, "1");
+    world().runTicks[installer] = 952490000;   // 95.249 s at 10 MHz
+    world().runTicks["cmd1.exe /first"] = 12345;
     ZipEntries({"base.zip", "agent.x86.zip", "readme"});
     AddFolder("C:\\Program Files\\Common Files\\Novell\\ni");
     AddFile("C:\\Program Files\\Common Files\\Novell\\ni\\base.ver", 0x20);
     AddFile("C:\\silent.ini", 0x20);
 
-    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
+    EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 3010);
 
     EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG"),
-              (Lines{
-                  "setup.exe 1.0.0.0 started: C:\\Set\\setup.exe",
-                  "arguments: TEMPLATE=C:\\silent.ini",
-                  "profile C:\\Set\\nissetup.ini: found",
-                  "language section: [1033]",
+              Joined(Opening("TEMPLATE=C:\\silent.ini", "DETAILED"), {
                   "message boxes: shown, the window station is visible",
                   "common files directory: C:\\Program Files\\Common Files",
                   "marker deleted: C:\\Program Files\\Common Files\\Novell\\ni\\base.ver",
-                  "marker not deleted: C:\\Program Files\\Common Files\\Novell\\ni\\agent.ver "
-                  "(Windows error 2)",
+                  "marker absent: C:\\Program Files\\Common Files\\Novell\\ni\\agent.ver",
                   "template \"C:\\SILENT.INI\" passed: it exists and is writable",
                   "colour depth: 32 bits per pixel",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
@@ -77,18 +105,20 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
                   "network client: value MinorVersion = 91 (type 4, 4 bytes)",
                   "network client: version 4.91, 4.80 or later",
                   "installer: install.cmd TEMPLATE=C:\\silent.ini",
-                  "installer started",
-                  "installer ended with exit code 1603",
+                  "installer started, process id 5000",
+                  "installer ended after 95.249 s with exit code 3010",
                   "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
-                  "InstallStatus=\"1\", success",
+                  "InstallStatus=\"1\", written during this run",
+                  "success: InstallStatus begins with 1",
                   "post-install Command1: cmd1.exe /first",
-                  "Command1 started",
-                  "Command1 ended with exit code 0",
+                  "Command1 started, process id 5001",
+                  "Command1 ended after 0.001 s with exit code 0",
                   "post-install Command2: cmd2.exe",
-                  "Command2 started",
-                  "Command2 ended with exit code 3",
-                  "post-install chain done: Command3 is missing or empty",
-                  "exit code 0",
+                  "Command2 started, process id 5002",
+                  "Command2 ended after 0.000 s with exit code 3",
+                  "post-install chain done, Command3 is missing or empty: 2 ran, 1 of them ended "
+                  "with a non-zero exit code, 0 could not be started",
+                  "exit code 3010: success, restart required",
               }));
 }
 
@@ -103,31 +133,30 @@ TEST_F(RunLogTest, StopWhereNobodyCanAnswerSaysWhatTheBoxWouldHaveSaid) {
 
     EXPECT_EQ(BoxTexts(), Lines{});
     EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG"),
-              (Lines{
-                  "setup.exe 1.0.0.0 started: C:\\Set\\setup.exe",
-                  "arguments: /s",
-                  "profile C:\\Set\\nissetup.ini: found",
-                  "language section: [1033]",
+              Joined(Opening("/s"), {
                   "message boxes: passed over, the window station is not visible",
-                  "common files directory unknown: value CommonFilesDir not read (Windows error 2); "
-                  "no markers removed",
+                  "common files directory unknown, no markers removed: value CommonFilesDir not "
+                  "read (Windows error 2: The system cannot find the file specified.)",
                   "template: none named",
                   "colour check passed over: nobody sees this window station",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation not opened "
-                  "(Windows error 2)",
+                  "(Windows error 2: The system cannot find the file specified.)",
+                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation is missing from "
+                  "the 32-bit registry view and from the 64-bit registry view",
                   "message box NOVELL_NOT_EXIST passed over (nobody can answer it): caption "
                   "\"Backup Setup\", text \"Novell Client for Windows is not installed on the "
                   "computer.\\n\\nPlease install the Novell Client prior to installing the Corvalin "
                   "Tessarin Backup components.\\n\"",
-                  "exit code 1",
+                  "exit code 1: network client not installed",
               }));
 }
 
-TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsError) {
+TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsErrorWithItsText) {
     world().station = Station::QueryFails;
     Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
     Profile("GENERAL", "PROGRAM_TO_LAUNCH", "missing.exe");
     world().failingStarts.insert("missing.exe /s");
+    world().startErrors["missing.exe /s"] = 193;
     // "4.80" as text does not fit the 4-byte number.
     SetRegistryValue("SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion", "MinorVersion",
                      kRegSz, {'4', '.', '8', '0', 0});
@@ -135,30 +164,31 @@ TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsError) {
     EXPECT_EQ(Run("/s"), 1);
 
     EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG"),
-              (Lines{
-                  "setup.exe 1.0.0.0 started: C:\\Set\\setup.exe",
-                  "arguments: /s",
-                  "profile C:\\Set\\nissetup.ini: found",
-                  "language section: [1033]",
-                  "message boxes: shown, the window station cannot be asked (Windows error 6)",
+              Joined(Opening("/s"), {
+                  "message boxes: shown, the window station cannot be asked (Windows error 6: "
+                  "The handle is invalid.)",
                   "common files directory: C:\\Program Files\\Common Files",
-                  "packages: none found as .\\install\\zip\\*.zip (Windows error 3)",
+                  "packages: none found as .\\install\\zip\\*.zip (Windows error 3: The system "
+                  "cannot find the path specified.)",
                   "template: none named",
                   "colour depth: 32 bits per pixel",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
                   "opened",
                   "network client: value MajorVersion = 4 (type 4, 4 bytes)",
-                  "network client: value MinorVersion not read (Windows error 234)",
+                  "network client: value MinorVersion not read (Windows error 234: More data is "
+                  "available.)",
                   "network client: version unreadable",
                   "message box NOVELL_VERSION_INVALID shown: caption \"Corvalin Tessarin Backup "
                   "Installation\", text \"Novell Client version 4.80 or higher is recommended to "
                   "install this product.\\n\\n\"",
                   "installer: missing.exe /s",
-                  "installer not started (Windows error 2)",
+                  // Inserts stay as the system wrote them.
+                  "installer not started (Windows error 193: %1 is not a valid Win32 "
+                  "application.)",
                   "message box PROGRAM_NOT_EXIST shown: caption \"Corvalin Tessarin Backup "
                   "Installation\", text \"Installation program does not exist.\\nProgram "
                   "name==>missing.exe\"",
-                  "exit code 1",
+                  "exit code 1: installer could not be started",
               }));
 }
 
@@ -195,30 +225,63 @@ INSTANTIATE_TEST_SUITE_P(
                   "message box TEMPLATE_READONLY shown: caption \"Corvalin Tessarin Backup "
                   "Installation\", text \"The template file for silent installation is read "
                   "only.\\nPlease make the file writable\\nTemplate File=>C:\\T.INI\"",
-                  "exit code 1"}},
+                  "exit code 1: template is read-only"}},
         TailCase{"TemplateMissing", "TEMPLATE=c:\\none.ini", [] {},
-                 {"template \"C:\\NONE.INI\" cannot be opened (Windows error 2)",
+                 {"template \"C:\\NONE.INI\" cannot be opened (Windows error 2: The system cannot "
+                  "find the file specified.)",
                   "message box TEMPLATE_NOTEXIST shown: caption \"Corvalin Tessarin Backup "
                   "Installation\", text \"The template file for silent installation does not "
                   "exist.\\nTemplate File=>C:\\NONE.INI\"",
-                  "exit code 1"}},
+                  "exit code 1: template cannot be opened"}},
         TailCase{"DisplayQueryWritesNothing", "/s", [] { TheWorld().displayBits.reset(); },
                  {"colour depth: 4 bits per pixel",
                   "message box INSUFFICIENT_COLOR shown: caption \"Corvalin Tessarin Backup "
                   "Installation\", text \"The minimum color requirement is 8-bit (256) "
                   "colors.\\n\"",
-                  "exit code 1"}},
+                  "exit code 1: too few colours"}},
         TailCase{"Recursion", "/log=install.cmd.txt", [] {},
                  {"installer \"install.cmd\" stands on setup.exe's own command line: not started",
                   "message box PROGRAM_RECURSIVE shown: caption \"Corvalin Tessarin Backup "
                   "Installation\", text \"The launched program is the same as the running "
                   "program.\\nProgram name==>install.cmd\"",
-                  "exit code 1"}},
-        TailCase{"NoSuccessRecorded", "/s", [] { SetIniValue(kStatusFile, "Tessarin", "InstallStatus", "0"); },
-                 {"installer ended with exit code 0",
+                  "exit code 1: installer stands on the launcher's own command line"}},
+        TailCase{"NoSuccessRecorded", "/s",
+                 [] {
+                     TheWorld().onProcessEnd["install.cmd /s"] = [](World&) {
+                         SetIniValue(kStatusFile, "Tessarin", "InstallStatus", "0");
+                         TouchFile(kStatusFile, 31);
+                     };
+                 },
+                 {"installer ended after 0.000 s with exit code 0",
                   "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
-                  "InstallStatus=\"0\", no success",
-                  "exit code 1"}}),
+                  "InstallStatus=\"0\", written during this run",
+                  "no success: InstallStatus does not begin with 1",
+                  "exit code 1: installer recorded no success"}},
+        TailCase{"NoStatusFile", "/s", [] { TheWorld().ini.erase(kStatusFile); },
+                 {"installer ended after 0.000 s with exit code 0",
+                  "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
+                  "not found",
+                  "no success: InstallStatus does not begin with 1",
+                  "exit code 1: installer recorded no success"}},
+        TailCase{"StatusWithoutTheValue", "/s",
+                 [] {
+                     TheWorld().ini.erase(kStatusFile);
+                     SetIniValue(kStatusFile, "Tessarin", "Other", "1");
+                 },
+                 {"status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
+                  "found, no InstallStatus value, last written 2025-08-18 15:13:20, before this run "
+                  "started",
+                  "no success: InstallStatus does not begin with 1",
+                  "exit code 1: installer recorded no success"}},
+        TailCase{"EarlierRunsSuccessAndAFailingInstaller", "/s",
+                 [] { TheWorld().exitCodes["install.cmd /s"] = 1603; },
+                 {"installer ended after 0.000 s with exit code 1603",
+                  "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
+                  "InstallStatus=\"1\", last written 2025-08-18 15:13:20, before this run started",
+                  "no success: the installer ended with exit code 1603 and did not write the status "
+                  "file during this run, so its InstallStatus=\"1\" is an earlier run's",
+                  "exit code 1: installer failed and did not write its status file; the success "
+                  "there is an earlier run's"}}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
 // --- where the log goes -----------------------------------------------------------------
@@ -256,7 +319,7 @@ TEST_P(LogPlaceTest, LogLandsWhereItsNameSaysOrNowhereAndTheRunIsTheSame) {
     const Lines lines = LogLines(c.written);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "setup.exe 1.0.0.0 started: C:\\Set\\setup.exe");
-    EXPECT_EQ(lines.back(), "exit code 0");
+    EXPECT_EQ(lines.back(), "exit code 0: success");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -276,7 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An unknown variable stays as it is written, as Windows leaves it.
         PlaceCase{"UnknownVariableStays", "%NOSUCH%.log", {}, {"C:\\SET"},
                   "C:\\SET\\%NOSUCH%.LOG"},
-        PlaceCase{"FolderMissingIsNeverCreated", "C:\\NoFolder\\setup.log", {}, {"C:\\SET"}, ""},
+        PlaceCase{"MissingFoldersAreMade", "C:\\ProgramData\\Vendor\\Logs\\setup.log", {},
+                  {"C:\\SET"}, "C:\\PROGRAMDATA\\VENDOR\\LOGS\\SETUP.LOG"},
         PlaceCase{"ExpandsBeyond511Characters", "%BIG%\\setup.log",
                   {{"BIG", "C:\\" + std::string(600, 'b')}}, {"C:\\SET"}, ""},
         PlaceCase{"RelativeNameTooLongBesideTheLauncher", std::string(505, 'r'), {}, {"C:\\SET"},

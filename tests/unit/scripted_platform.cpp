@@ -498,7 +498,8 @@ int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creati
         *thread = start.thread;
         *processId = 5000 + static_cast<unsigned long>(w.processes.size());
     } else {
-        w.lastError = kErrorFileNotFound;
+        auto error = w.startErrors.find(line);
+        w.lastError = error != w.startErrors.end() ? error->second : kErrorFileNotFound;
     }
     w.processes.push_back(start);
     return start.started ? 1 : 0;

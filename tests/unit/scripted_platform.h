@@ -181,6 +181,7 @@ struct World {
     RegistryKey localMachine;
     std::optional<unsigned long> displayBits = 32ul;   // empty: the query writes nothing
     std::set<std::string> failingStarts;               // command lines whose start fails
+    std::map<std::string, unsigned long> startErrors;  // ... and their error (else 2)
     std::map<std::string, unsigned long> exitCodes;    // command line -> exit code (else 0)
     Station station = Station::Visible;
     // Environment variables for ExpandEnvironment, names in upper case.
