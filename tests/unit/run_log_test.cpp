@@ -1,6 +1,8 @@
 // The run log: what a run leaves behind for an administrator, where it goes,
 // and that a log that cannot be written changes nothing else.
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +15,12 @@ using Lines = std::vector<std::string>;
 namespace {
 
 const char kStamp[] = "2026-12-18 09:05:07.042 [4242] ";
+
+std::string Upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
+    return text;
+}
 
 class RunLogTest : public LauncherTest {
 protected:
@@ -374,5 +382,371 @@ TEST_F(RunLogTest, LogThatCannotBeWrittenChangesNothing) {
                                 "this product.\n\n"});
     EXPECT_EQ(world().writtenFiles["C:\\LOGS\\SETUP.LOG"].bytes, "");
 }
+
+}  // namespace
+
+namespace {
+
+// --- the context lines ------------------------------------------------------------------
+
+TEST_F(RunLogTest, ContextQueriesThatFailSayUnknown) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    World& w = world();
+    w.computerName.reset();
+    w.userName.reset();
+    w.userSid.reset();
+    w.elevated.reset();
+    w.sessionId.reset();
+    w.windowsVersion.reset();
+    w.wow64Process2.reset();
+    w.hasIsWow64Process = false;
+    w.nativeArchitecture = 0xFFFF;   // PROCESSOR_ARCHITECTURE_UNKNOWN
+    w.timeZoneId = 0xFFFFFFFF;       // TIME_ZONE_ID_INVALID
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(Lines(lines.begin() + 1, lines.begin() + 9),
+              (Lines{
+                  "computer: unknown",
+                  "account: unknown, SID unknown",
+                  "session: unknown",
+                  "elevated: unknown",
+                  "Windows: unknown",
+                  // A system without IsWow64Process has no WoW64.
+                  "architecture: unknown; setup.exe runs natively and reads the system's registry "
+                  "view",
+                  "languages: system 1033, user 1033; ANSI code page 1252",
+                  "local time: offset from UTC unknown",
+              }));
+}
+
+struct MachineCase {
+    const char* name;
+    std::optional<std::pair<unsigned short, unsigned short>> wow64Process2;
+    bool isWow64Process;
+    unsigned short nativeArchitecture;
+    std::string line;
+};
+
+void PrintTo(const MachineCase& c, std::ostream* os) { *os << c.name; }
+
+class MachineLineTest : public RunLogTest, public ::testing::WithParamInterface<MachineCase> {};
+
+TEST_P(MachineLineTest, ArchitectureAndRegistryViewAsTheSystemTellsThem) {
+    const MachineCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    world().wow64Process2 = c.wow64Process2;
+    world().isWow64Process = c.isWow64Process;
+    world().nativeArchitecture = c.nativeArchitecture;
+
+    Run("/s");
+
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    ASSERT_GE(lines.size(), 7u);
+    EXPECT_EQ(lines[6], c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, MachineLineTest,
+    ::testing::Values(
+        MachineCase{"Wow64OnX64", std::make_pair<unsigned short, unsigned short>(0x14C, 0x8664),
+                    true, 9,
+                    "architecture: x64; setup.exe runs under WoW64 and reads the 32-bit registry "
+                    "view (SOFTWARE is WOW6432Node)"},
+        // Only IsWow64Process2 tells ARM64; GetNativeSystemInfo says x86 there.
+        MachineCase{"Wow64OnArm64", std::make_pair<unsigned short, unsigned short>(0x14C, 0xAA64),
+                    true, 0,
+                    "architecture: ARM64; setup.exe runs under WoW64 and reads the 32-bit registry "
+                    "view (SOFTWARE is WOW6432Node)"},
+        MachineCase{"Native32Bit", std::make_pair<unsigned short, unsigned short>(0, 0x14C), false,
+                    0, "architecture: x86; setup.exe runs natively and reads the system's registry view"},
+        MachineCase{"OlderWindowsUnderWow64", std::nullopt, true, 9,
+                    "architecture: x64; setup.exe runs under WoW64 and reads the 32-bit registry "
+                    "view (SOFTWARE is WOW6432Node)"},
+        MachineCase{"OlderWindows32Bit", std::nullopt, false, 0,
+                    "architecture: x86; setup.exe runs natively and reads the system's registry view"}),
+    [](const ::testing::TestParamInfo<MachineCase>& info) { return std::string(info.param.name); });
+
+struct OffsetCase {
+    const char* name;
+    unsigned long zone;
+    long bias, standardBias, daylightBias;
+    std::string line;
+};
+
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << c.name; }
+
+class UtcOffsetTest : public RunLogTest, public ::testing::WithParamInterface<OffsetCase> {};
+
+TEST_P(UtcOffsetTest, LocalTimeOffsetCountsTheBiasOfTheSeason) {
+    const OffsetCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    world().timeZoneId = c.zone;
+    world().timeZoneBias = c.bias;
+    world().standardBias = c.standardBias;
+    world().daylightBias = c.daylightBias;
+
+    Run("/s");
+
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    ASSERT_GE(lines.size(), 9u);
+    EXPECT_EQ(lines[8], c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, UtcOffsetTest,
+    ::testing::Values(OffsetCase{"BerlinInSummer", 2, -60, 0, -60, "local time: UTC+02:00"},
+                      OffsetCase{"BerlinInWinter", 1, -60, 0, -60, "local time: UTC+01:00"},
+                      OffsetCase{"NewYorkInWinter", 1, 300, 0, -60, "local time: UTC-05:00"},
+                      OffsetCase{"India", 0, -330, 0, 0, "local time: UTC+05:30"},
+                      OffsetCase{"Utc", 0, 0, 0, -60, "local time: UTC+00:00"}),
+    [](const ::testing::TestParamInfo<OffsetCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunLogTest, WindowsVersionWithoutAnUpdateRevision) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    world().windowsVersion = World::Version{6, 1, 7601};
+    RemoveRegistryValue("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "UBR");
+
+    Run("/s");
+
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[5], "Windows: version 6.1, build 7601, update revision unknown");
+}
+
+TEST_F(RunLogTest, ContextIsNotAskedWithoutALog) {
+    world().computerName.reset();   // a query would be seen as a fault-free call; count instead
+    Run("/s");
+    EXPECT_EQ(CountOf(Call::WindowsVersion), 0) << "asked only for the log or for session 0";
+    EXPECT_EQ(CountOf(Call::SessionId), 1) << "the box policy's one question";
+}
+
+// --- error texts ----------------------------------------------------------------------------
+
+struct ErrorTextCase {
+    const char* name;
+    std::map<unsigned long, std::string> usEnglish;
+    std::map<unsigned long, std::string> defaultLanguage;
+    std::string line;
+};
+
+void PrintTo(const ErrorTextCase& c, std::ostream* os) { *os << c.name; }
+
+class ErrorTextTest : public RunLogTest, public ::testing::WithParamInterface<ErrorTextCase> {};
+
+TEST_P(ErrorTextTest, ErrorNumberFirstThenTheSystemsTextOnOneLine) {
+    const ErrorTextCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    world().usEnglishMessages = c.usEnglish;
+    world().defaultLanguageMessages = c.defaultLanguage;
+    world().failingStarts.insert("install.cmd /s");
+    world().startErrors["install.cmd /s"] = 5;
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), c.line), lines.end()) << ::testing::PrintToString(lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ErrorTextTest,
+    ::testing::Values(
+        ErrorTextCase{"UsEnglish", {{5, "Access is denied.\r\n"}}, {{5, "Zugriff verweigert\r\n"}},
+                      "installer not started (Windows error 5: Access is denied.)"},
+        // Where the system has no U.S. English text, its own language serves.
+        ErrorTextCase{"DefaultLanguage", {}, {{5, "Zugriff verweigert\r\n"}},
+                      "installer not started (Windows error 5: Zugriff verweigert)"},
+        ErrorTextCase{"NoTextAtAll", {}, {}, "installer not started (Windows error 5)"},
+        ErrorTextCase{"LineBreaksInside", {{5, "Access\r\nis\r\n\r\ndenied.  \r\n"}}, {},
+                      "installer not started (Windows error 5: Access is denied.)"},
+        ErrorTextCase{"OnlyLineBreaks", {{5, "\r\n"}}, {}, "installer not started (Windows error 5)"}),
+    [](const ::testing::TestParamInfo<ErrorTextCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunLogTest, MarkerThatIsNotThereIsNoErrorButOtherFailuresAre) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    ZipEntries({"base.zip", "agent.zip", "locked.zip"});
+    // base: the marker folder exists but holds no marker; locked: a marker that cannot go.
+    AddFolder("C:\\Program Files\\Common Files\\Novell\\ni");
+    RemoveRegistryValue(kWindowsKey, "CommonFilesDir");
+    SetRegistryString(kWindowsKey, "CommonFilesDir", "C:\\Program Files\\Common Files");
+
+    Run("/s");
+
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    const std::string dir = "C:\\Program Files\\Common Files\\Novell\\ni\\";
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "marker absent: " + dir + "base.ver"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "marker absent: " + dir + "agent.ver"), lines.end());
+}
+
+TEST_F(RunLogTest, MarkerInAMissingFolderIsAbsentAndOneThatCannotGoIsAnError) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    ZipEntries({"base.zip", "locked.zip"});
+    world().listings[".\\install\\zip\\*.zip"] = {"base.zip"};
+    SetRegistryString(kWindowsKey, "CommonFilesDir", "C:\\Nowhere");
+
+    Run("/s");
+
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "marker absent: C:\\Nowhere\\Novell\\ni\\base.ver"),
+              lines.end()) << ::testing::PrintToString(lines);
+}
+
+// --- the network client's key in the other registry view ----------------------------------
+
+struct ViewCase {
+    const char* name;
+    bool underWow64;
+    bool in64BitView;
+    Lines lines;   // after the line that says the key was not opened
+};
+
+void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
+
+class OtherViewTest : public RunLogTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(OtherViewTest, MissingClientKeySaysWhetherThe64BitViewHasItAndTheDecisionStands) {
+    const ViewCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    RemoveRegistryKey("SOFTWARE\\Novell");
+    world().separate64BitView = true;
+    RegistryKeyAt64("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+    if (c.in64BitView) RegistryKeyAt64("SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion");
+    if (!c.underWow64) world().wow64Process2 = std::make_pair<unsigned short, unsigned short>(0, 0x14C);
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    EXPECT_EQ(BoxTexts().size(), 1u);
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    const std::string notOpened = "network client: key HKLM\\SOFTWARE\\Novell not opened (Windows "
+                                  "error 2: The system cannot find the file specified.)";
+    auto at = std::find(lines.begin(), lines.end(), notOpened);
+    ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
+    EXPECT_EQ(Lines(at + 1, at + 1 + static_cast<long>(c.lines.size())), c.lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, OtherViewTest,
+    ::testing::Values(
+        ViewCase{"OnlyIn64BitView", true, true,
+                 {"network client: key HKLM\\SOFTWARE\\Novell is missing from the 32-bit registry "
+                  "view; it exists in the 64-bit registry view, which a 32-bit program does not read"}},
+        ViewCase{"InNeitherView", true, false,
+                 {"network client: key HKLM\\SOFTWARE\\Novell is missing from the 32-bit registry "
+                  "view and from the 64-bit registry view"}},
+        // 32-bit Windows has one view: nothing more to say.
+        ViewCase{"On32BitWindows", false, true, {"message box NOVELL_NOT_EXIST shown: caption "
+                  "\"Corvalin Tessarin Backup Installation\", text \"Novell Client for Windows is "
+                  "not installed on the computer.\\n\\nPlease install the Novell Client prior to "
+                  "installing the Corvalin Tessarin Backup components.\\n\""}}),
+    [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
+// --- the log's folders and reparse points -------------------------------------------------
+
+TEST_F(RunLogTest, MissingFoldersAreMadeForAdministratorsOnlyBelowTheRoot) {
+    Profile("GENERAL", "LOG_FILE", "%ProgramData%\\Vendor\\Logs\\setup.log");
+    world().environment["PROGRAMDATA"] = "C:\\ProgramData";
+    world().writableFolders = {"C:\\PROGRAMDATA"};
+    AddFolder("C:\\ProgramData");
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    ASSERT_EQ(world().madeFolders.size(), 2u);
+    EXPECT_EQ(world().madeFolders[0].path, "C:\\ProgramData\\Vendor");
+    EXPECT_EQ(world().madeFolders[1].path, "C:\\ProgramData\\Vendor\\Logs");
+    for (const FolderMade& made : world().madeFolders)
+        EXPECT_EQ(made.sddl, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)") << made.path;
+    const Lines lines = LogLines("C:\\PROGRAMDATA\\VENDOR\\LOGS\\SETUP.LOG");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "log folder made: C:\\ProgramData\\Vendor, with the folders below it, for "
+                        "SYSTEM and Administrators only");
+    EXPECT_EQ(world().fileOpens.back().flagsAndAttributes, 0x00200000ul)
+        << "FILE_FLAG_OPEN_REPARSE_POINT: a link planted as the file is not followed";
+}
+
+TEST_F(RunLogTest, ExistingFolderStaysAsItIs) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    EXPECT_EQ(Run("/s"), 0);
+    EXPECT_EQ(world().madeFolders.size(), 0u);
+    EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG").front(), "setup.exe 1.0.0.0 started: C:\\Set\\setup.exe");
+}
+
+struct FolderCase {
+    const char* name;
+    std::string logFile;
+    std::set<std::string> failingFolders;
+    Lines made;          // folders made, in order
+    std::string written; // the log file; "" for none
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class LogFolderTest : public RunLogTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(LogFolderTest, FoldersAreMadeBelowAnExistingRootOrNoLogAndTheRunIsTheSame) {
+    const FolderCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", c.logFile);
+    Profile("PostInstall", "Command1", "after.exe");
+    world().failingFolders = c.failingFolders;
+    world().writableFolders = {"\\\\SERVER\\LOGS"};
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_EQ(StartedCommandLines(), (Lines{"install.cmd /s", "after.exe"}));
+    Lines made;
+    for (const FolderMade& folder : world().madeFolders) made.push_back(folder.path);
+    EXPECT_EQ(made, c.made);
+    Lines files;
+    for (const auto& file : world().writtenFiles)
+        if (!file.second.bytes.empty()) files.push_back(file.first);
+    EXPECT_EQ(files, c.written.empty() ? Lines{} : Lines{c.written});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, LogFolderTest,
+    ::testing::Values(
+        FolderCase{"OnADrive", "C:\\A\\B\\setup.log", {}, {"C:\\A", "C:\\A\\B"}, "C:\\A\\B\\SETUP.LOG"},
+        FolderCase{"OnAShare", "\\\\server\\logs\\PC042\\setup.log", {},
+                   {"\\\\server\\logs\\PC042"}, "\\\\SERVER\\LOGS\\PC042\\SETUP.LOG"},
+        // The share itself is never made: a missing one gives no log.
+        FolderCase{"ShareMissing", "\\\\server\\nothing\\setup.log", {}, {}, ""},
+        FolderCase{"FolderCannotBeMade", "C:\\A\\B\\setup.log", {"C:\\A\\B"}, {"C:\\A"}, ""},
+        FolderCase{"RootedAtTheCurrentDrive", "\\A\\setup.log", {}, {}, ""}),
+    [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
+
+struct ReparseCase {
+    const char* name;
+    std::string reparsePoint;   // the path that is a junction or symbolic link
+};
+
+void PrintTo(const ReparseCase& c, std::ostream* os) { *os << c.name; }
+
+class ReparseTest : public RunLogTest, public ::testing::WithParamInterface<ReparseCase> {};
+
+TEST_P(ReparseTest, NoLogThroughAJunctionOrALinkAndNothingElseChanges) {
+    const ReparseCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", "C:\\ProgramData\\Vendor\\Logs\\setup.log");
+    Profile("PostInstall", "Command1", "after.exe");
+    AddFolder("C:\\ProgramData");
+    AddFolder("C:\\ProgramData\\Vendor");
+    AddFolder("C:\\ProgramData\\Vendor\\Logs");
+    PutFileBytes("C:\\ProgramData\\Vendor\\Logs\\setup.log", "", 0x20);
+    world().files[Upper(c.reparsePoint)].attributes |= 0x400;   // FILE_ATTRIBUTE_REPARSE_POINT
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_EQ(StartedCommandLines(), (Lines{"install.cmd /s", "after.exe"}));
+    EXPECT_EQ(FileBytesOf("C:\\ProgramData\\Vendor\\Logs\\setup.log"), "");
+    EXPECT_EQ(world().madeFolders.size(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Points, ReparseTest,
+    ::testing::Values(ReparseCase{"FolderBelowTheRoot", "C:\\ProgramData"},
+                      ReparseCase{"InnerFolder", "C:\\ProgramData\\Vendor"},
+                      ReparseCase{"LogsFolder", "C:\\ProgramData\\Vendor\\Logs"},
+                      ReparseCase{"TheFileItself", "C:\\ProgramData\\Vendor\\Logs\\setup.log"}),
+    [](const ::testing::TestParamInfo<ReparseCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

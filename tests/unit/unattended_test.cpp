@@ -1,6 +1,7 @@
 // Runs where nobody can answer a box: a service's window station. Every stop
 // still ends the run at its place with exit code 1, a warning lets it go on,
 // and no box call is ever made there.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,119 @@ TEST_F(LauncherTest, StationIsAskedOnceTheProfilePathIsSetAndBeforeTheFirstBox) 
     EXPECT_LT(station, IndexOf(Call::ReadProfile)) << "asked after the first profile read";
     // The not-installed message is still read: the log reports it.
     EXPECT_EQ(CountOf(Call::ReadProfile, "1033/NOVELL_NOT_EXIST"), 1);
+}
+
+// --- UNATTENDED and session 0 ------------------------------------------------------------
+
+struct PolicyCase {
+    const char* name;
+    const char* unattended;           // [GENERAL] UNATTENDED; nullptr: no key
+    Station station;
+    std::optional<unsigned long> session;
+    std::optional<unsigned long> windowsMajor;   // empty: RtlGetVersion fails
+    Scene scene;                      // ClientTooOld, TooFewColours, or Healthy
+    bool displayAnswers;
+    int exitCode;
+    bool boxShown;
+    bool displayAsked;
+    std::string boxesLine;            // the log's "message boxes: ..." line
+};
+
+void PrintTo(const PolicyCase& c, std::ostream* os) { *os << c.name; }
+
+class BoxPolicyTest : public LauncherTest, public ::testing::WithParamInterface<PolicyCase> {};
+
+const char kShownVisible[] = "message boxes: shown, the window station is visible";
+const char kPassedUnattended[] = "message boxes: passed over, UNATTENDED is set";
+const char kPassedSessionZero[] =
+    "message boxes: passed over, setup.exe runs in session 0, which nobody sees since Windows Vista";
+
+TEST_P(BoxPolicyTest, BoxesArePassedOverWhereTheProfileOrTheSessionSaysNobodyAnswers) {
+    const PolicyCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", "C:\\Set\\setup.log");
+    world().writableFolders = {"C:\\SET"};
+    if (c.unattended) Profile("GENERAL", "UNATTENDED", c.unattended);
+    world().station = c.station;
+    world().sessionId = c.session;
+    if (c.windowsMajor)
+        world().windowsVersion = World::Version{*c.windowsMajor, 0, 6000};
+    else
+        world().windowsVersion.reset();
+    if (c.scene == Scene::ClientTooOld) ClientVersion(4, 79);
+    if (c.scene == Scene::TooFewColours) world().displayBits = 4ul;
+    if (!c.displayAnswers) world().displayBits.reset();
+
+    EXPECT_EQ(Run("/s"), c.exitCode);
+
+    EXPECT_EQ(world().boxes.size(), c.boxShown ? 1u : 0u);
+    EXPECT_EQ(CountOf(Call::EnumDisplay), c.displayAsked ? 1 : 0);
+    const std::string log = FileBytesOf("C:\\Set\\setup.log");
+    EXPECT_NE(log.find("] " + c.boxesLine + "\r\n"), std::string::npos) << log;
+    if (c.unattended) {
+        const std::string value = std::string("UNATTENDED=\"") + c.unattended + "\": ";
+        const bool on = c.boxesLine == kPassedUnattended;
+        EXPECT_NE(log.find("] " + value + (on ? "on" : "off") + "\r\n"), std::string::npos) << log;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Policies, BoxPolicyTest,
+    ::testing::Values(
+        PolicyCase{"UnattendedYes", "yes", Station::Visible, 1ul, 10ul, Scene::ClientTooOld, true, 0,
+                   false, true, kPassedUnattended},
+        PolicyCase{"UnattendedOnMixedCase", "On", Station::Visible, 1ul, 10ul, Scene::ClientTooOld,
+                   true, 0, false, true, kPassedUnattended},
+        PolicyCase{"UnattendedTrue", "TRUE", Station::Visible, 1ul, 10ul, Scene::ClientTooOld, true,
+                   0, false, true, kPassedUnattended},
+        PolicyCase{"UnattendedOne", "1", Station::Visible, 1ul, 10ul, Scene::ClientTooOld, true, 0,
+                   false, true, kPassedUnattended},
+        PolicyCase{"UnattendedNo", "no", Station::Visible, 1ul, 10ul, Scene::ClientTooOld, true, 0,
+                   true, true, kShownVisible},
+        PolicyCase{"UnattendedZero", "0", Station::Visible, 1ul, 10ul, Scene::ClientTooOld, true, 0,
+                   true, true, kShownVisible},
+        PolicyCase{"UnattendedEmpty", "", Station::Visible, 1ul, 10ul, Scene::ClientTooOld, true, 0,
+                   true, true, kShownVisible},
+        PolicyCase{"UnattendedOther", "always", Station::Visible, 1ul, 10ul, Scene::ClientTooOld,
+                   true, 0, true, true, kShownVisible},
+        // The colour check still runs where the display answers; its stop shows no box.
+        PolicyCase{"UnattendedTooFewColoursStops", "yes", Station::Visible, 1ul, 10ul,
+                   Scene::TooFewColours, true, 1, false, true, kPassedUnattended},
+        PolicyCase{"UnattendedDisplayNotAnsweringPasses", "yes", Station::Visible, 1ul, 10ul,
+                   Scene::Healthy, false, 0, false, true, kPassedUnattended},
+        PolicyCase{"UnattendedOnAServiceStation", "yes", Station::NotVisible, 1ul, 10ul,
+                   Scene::ClientTooOld, true, 0, false, true, kPassedUnattended},
+        // Session 0 holds no user's desktop since Windows Vista.
+        PolicyCase{"SessionZeroOnVista", nullptr, Station::Visible, 0ul, 6ul, Scene::ClientTooOld,
+                   true, 0, false, false, kPassedSessionZero},
+        PolicyCase{"SessionZeroOnWindows10", nullptr, Station::Visible, 0ul, 10ul,
+                   Scene::TooFewColours, true, 0, false, false, kPassedSessionZero},
+        PolicyCase{"SessionZeroOnXpIsTheConsole", nullptr, Station::Visible, 0ul, 5ul,
+                   Scene::ClientTooOld, true, 0, true, true, kShownVisible},
+        PolicyCase{"SessionZeroVersionUnknown", nullptr, Station::Visible, 0ul, std::nullopt,
+                   Scene::ClientTooOld, true, 0, true, true, kShownVisible},
+        PolicyCase{"SessionUnknown", nullptr, Station::Visible, std::nullopt, 10ul,
+                   Scene::ClientTooOld, true, 0, true, true, kShownVisible},
+        PolicyCase{"SessionOne", nullptr, Station::Visible, 1ul, 10ul, Scene::ClientTooOld, true,
+                   0, true, true, kShownVisible}),
+    [](const ::testing::TestParamInfo<PolicyCase>& info) { return std::string(info.param.name); });
+
+TEST_F(LauncherTest, PassedOverBoxIsLoggedWithItsCaptionTextAndWhy) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Set\\setup.log");
+    Profile("GENERAL", "UNATTENDED", "YES");
+    Profile("1033", "MESSAGE_TITLE", "Backup Setup");
+    world().writableFolders = {"C:\\SET"};
+    RemoveRegistryKey("SOFTWARE\\Novell");
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    EXPECT_EQ(CountOf(Call::MessageBox), 0);
+    const std::string log = FileBytesOf("C:\\Set\\setup.log");
+    EXPECT_NE(log.find("] message box NOVELL_NOT_EXIST passed over (UNATTENDED is set): caption "
+                       "\"Backup Setup\", text \"Novell Client for Windows is not installed on "
+                       "the computer.\\n\\nPlease install the Novell Client prior to installing "
+                       "the Corvalin Tessarin Backup components.\\n\"\r\n"),
+              std::string::npos)
+        << log;
 }
 
 // --- the DLL search ----------------------------------------------------------------
