@@ -1,11 +1,14 @@
 // Whole runs of the launcher on worlds built from fuzz input: profile values
 // of any length and bytes, registry values of any type and size, directory
 // entry names, the command line, the display depth, the language, the window
-// station's answer and the run log's name and environment.
+// station's answer, the run log's name and environment, EXIT_CODES and
+// UNATTENDED, the session, the installer's exit code and what it does to its
+// status file.
 #include <stddef.h>
 #include <stdint.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -16,12 +19,28 @@
 
 namespace {
 
+std::string Upper(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 0x20);
+    return text;
+}
+
 const char* const PROFILE_KEYS[] = {
     "MESSAGE_TITLE", "ABORT", "TEMPLATE_NOTEXIST", "TEMPLATE_READONLY", "INSUFFICIENT_COLOR",
     "NOVELL_NOT_EXIST", "NOVELL_VERSION_INVALID", "PROGRAM_RECURSIVE", "PROGRAM_NOT_EXIST",
     "PROGRAM_TO_LAUNCH", "SOFTWARE_KEY", "NOVELL_KEY", "NETWAREWORKSTATION_KEY",
     "NETWARE_CURRENT_VERSION_KEY", "NETWARE_MAJOR_VERSION_KEY", "NETWARE_MINOR_VERSION_KEY",
-    "Command1", "Command2", "Command3", "Command4", "Command5"};
+    "Command1", "Command2", "Command3", "Command4", "Command5", "EXIT_CODES", "UNATTENDED"};
+
+// Exit codes an installer ends with, those engines act on among them.
+const unsigned long INSTALLER_CODES[] = {0, 1, 1602, 1603, 1618, 1641, 1707, 3010, 0xC0000005ul};
+
+bool IsSuccessOrRestartCode(unsigned long code)
+{
+    return code == 0 || code == 1707 || code == 3010 || code == 1641;
+}
 
 const char SET_DIRECTORY[] = "C:\\Set";
 const char PROFILE[] = "C:\\Set\\nissetup.ini";
@@ -117,6 +136,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string statusPath = commonFiles + "\\Novell\\ni\\data\\TessarinStatus.ini";
     if (input.ConsumeBool())
         scripted::SetIniValue(statusPath, "Tessarin", "InstallStatus", input.ConsumeRandomLengthString(8));
+    if (input.ConsumeBool()) {
+        const char* const values[] = {"", "DETAILED", "detailed", "Detailed ", "0"};
+        scripted::SetIniValue(PROFILE, "GENERAL", "EXIT_CODES", input.PickValueInArray(values));
+    }
+    if (input.ConsumeBool()) {
+        const char* const values[] = {"", "1", "yes", "On", "TRUE", "no", "0", "off"};
+        scripted::SetIniValue(PROFILE, "GENERAL", "UNATTENDED", input.PickValueInArray(values));
+    }
+    if (input.ConsumeBool())
+        world.sessionId = input.ConsumeIntegralInRange<unsigned long>(0, 2);
+    else
+        world.sessionId.reset();
+    if (input.ConsumeBool())
+        world.windowsVersion = scripted::World::Version{input.ConsumeIntegralInRange<unsigned long>(5, 10), 0, 1};
+    // Whatever installer the profile names, it ends with a drawn code and may
+    // write its status file: a record, a change of size or time, or nothing.
+    const unsigned long installerCode = input.ConsumeBool() ? input.PickValueInArray(INSTALLER_CODES)
+                                                            : input.ConsumeIntegral<uint32_t>();
+    const int statusWrite = input.ConsumeIntegralInRange(0, 4);
+    const std::string recorded = input.ConsumeRandomLengthString(4);
+    world.defaultExitCode = installerCode;
+    world.onAnyProcessEnd = [statusPath, statusWrite, recorded](scripted::World& w) {
+        if (statusWrite == 0 || w.processes.size() != 1)
+            return;   // only the installer, the first process started
+        if (statusWrite == 1)
+            scripted::SetIniValue(statusPath, "Tessarin", "InstallStatus", recorded);
+        OsFileStamp stamp = scripted::StampOf(statusPath);
+        if (statusWrite == 2) stamp.size += 1;
+        if (statusWrite == 3) stamp.creationTime += 1;
+        stamp.lastWriteTime += statusWrite == 4 ? 0 : 1;
+        w.stamps[Upper(statusPath)] = stamp;
+    };
     if (input.ConsumeBool())
         world.failingStarts.insert(input.ConsumeRandomLengthString(64));
     if (input.ConsumeBool())
@@ -144,7 +195,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         world.writtenFiles["C:\\LOGS\\SETUP.LOG"].writesFail = true;
 
     const int exitCode = RunLauncher(ArgumentTextOf(world.commandLine.c_str()));
-    Require(exitCode == 0 || exitCode == 1, "an exit code other than 0 or 1");
+    const unsigned long code = (unsigned long)(unsigned int)exitCode;
+    // What the run saw of the installer and its status file decides what a
+    // success may be.
+    char status[16] = "";
+    {
+        char value[512];
+        ReadProfileString("Tessarin", "InstallStatus", "0", value, sizeof value, statusPath.c_str());
+        value[sizeof value - 1] = '\0';
+        std::snprintf(status, sizeof status, "%.8s", value);
+    }
+    const bool installerStarted = !world.processes.empty() && world.processes[0].started;
+    if (IsSuccessOrRestartCode(code))
+        Require(installerStarted && status[0] == '1', "success without the installer's record");
+    if (code == 3010 || code == 1641)
+        Require(installerCode == code, "a restart code the installer did not give");
     if (world.station == scripted::Station::NotVisible)
         Require(world.boxes.empty(), "a box where nobody can answer it");
     int logsWritten = 0;
@@ -158,11 +223,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         for (size_t at = 0; at < log.size(); ++at)
             if (log[at] == '\n')
                 Require(at > 0 && log[at - 1] == '\r', "a bare line feed inside a log line");
-        const std::string last = "exit code " + std::to_string(exitCode) + "\r\n";
-        Require(log.size() >= last.size() && log.compare(log.size() - last.size(), last.size(), last) == 0,
-                "a log whose last line is not the exit code");
+        const size_t lastLine = log.rfind("\r\n", log.size() - 3);
+        const std::string last = log.substr(lastLine == std::string::npos ? 0 : lastLine + 2);
+        const std::string start = "] exit code " + std::to_string(code) + ": ";
+        Require(last.find(start) != std::string::npos, "a log whose last line is not the exit code");
     }
-    Require(exitCode == 1 || !world.processes.empty(), "success without an installer");
+    char exitCodes[512];
+    ReadProfileString("GENERAL", "EXIT_CODES", "", exitCodes, sizeof exitCodes, PROFILE);
+    exitCodes[sizeof exitCodes - 1] = '\0';
+    if (Upper(exitCodes) != "DETAILED")
+        Require(code == 0 || code == 1, "an exit code other than 0 or 1 in the plain mode");
+    // A failing installer that left its status file as it was recorded nothing.
+    if ((statusWrite == 0 || statusWrite == 4) && !IsSuccessOrRestartCode(installerCode))
+        Require(code != 0 && !IsSuccessOrRestartCode(code), "an earlier run's record taken as success");
     RequireSoundEnd(commonFiles + "\\Novell\\ni");
     return 0;
 }

@@ -518,6 +518,7 @@ unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
     if (ticks != w.runTicks.end()) w.counter += ticks->second;
     auto hook = w.onProcessEnd.find(label);
     if (hook != w.onProcessEnd.end()) hook->second(w);
+    if (w.onAnyProcessEnd) w.onAnyProcessEnd(w);
     return 0;  // WAIT_OBJECT_0
 }
 
@@ -531,7 +532,7 @@ int GetProcessExitCode(OsHandle process, unsigned long* exitCode) {
         return 1;
     }
     auto code = w.exitCodes.find(info->label);
-    *exitCode = code != w.exitCodes.end() ? code->second : 0;
+    *exitCode = code != w.exitCodes.end() ? code->second : w.defaultExitCode;
     return 1;
 }
 

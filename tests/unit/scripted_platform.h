@@ -182,7 +182,8 @@ struct World {
     std::optional<unsigned long> displayBits = 32ul;   // empty: the query writes nothing
     std::set<std::string> failingStarts;               // command lines whose start fails
     std::map<std::string, unsigned long> startErrors;  // ... and their error (else 2)
-    std::map<std::string, unsigned long> exitCodes;    // command line -> exit code (else 0)
+    std::map<std::string, unsigned long> exitCodes;    // command line -> exit code
+    unsigned long defaultExitCode = 0;                 // ... for any other
     Station station = Station::Visible;
     // Environment variables for ExpandEnvironment, names in upper case.
     std::map<std::string, std::string> environment;
@@ -198,6 +199,7 @@ struct World {
     // Runs when the process started with that command line is waited for: what the
     // program changed in the world before it ended.
     std::map<std::string, std::function<void(World&)>> onProcessEnd;
+    std::function<void(World&)> onAnyProcessEnd;   // for every process, after the above
     // How long a process runs, in ticks of the monotonic counter (command line -> ticks).
     std::map<std::string, unsigned long long> runTicks;
     unsigned long long counter = 1000000;
