@@ -1,8 +1,11 @@
 #include "harness.h"
 
+#include <sddl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <sstream>
 
 bool operator==(const SeenBox& a, const SeenBox& b) {
@@ -372,6 +375,113 @@ std::vector<LogLine> ParseLog(const std::string& bytes) {
     return lines;
 }
 
+std::string WindowsErrorText(unsigned long code) {
+    struct Known {
+        unsigned long code;
+        const char* wine;
+        const char* windows;
+    };
+    static const Known known[] = {
+        {2, "File not found.", "The system cannot find the file specified."},
+        {3, "Path not found.", "The system cannot find the path specified."},
+        {5, "Access denied.", "Access is denied."},
+        {123, "Invalid name.", "The filename, directory name, or volume label syntax is incorrect."},
+        {193, "Bad EXE format for %1.", "%1 is not a valid Win32 application."},
+    };
+    for (const Known& k : known)
+        if (k.code == code)
+            return "Windows error " + std::to_string(code) + ": " + (UnderWine() ? k.wine : k.windows);
+    ADD_FAILURE() << "no known text for Windows error " << code;
+    return "Windows error " + std::to_string(code);
+}
+
+std::vector<std::string> Timeless(const std::vector<std::string>& texts) {
+    const std::regex elapsed("after [0-9]+\\.[0-9]{3} s ");
+    const std::regex process("process id [0-9]+");
+    std::vector<std::string> out;
+    for (const std::string& text : texts)
+        out.push_back(std::regex_replace(std::regex_replace(text, elapsed, "after <t> s "), process,
+                                         "process id <pid>"));
+    return out;
+}
+
+double ElapsedOf(const std::string& text) {
+    std::smatch match;
+    if (!std::regex_search(text, match, std::regex("after ([0-9]+\\.[0-9]{3}) s "))) return -1;
+    return std::strtod(match[1].str().c_str(), nullptr);
+}
+
+std::vector<std::string> ContextLines() {
+    std::vector<std::string> lines;
+    char text[512] = "";
+    DWORD size = sizeof text;
+    lines.push_back(std::string("computer: ") + (GetComputerNameA(text, &size) ? text : "unknown"));
+    size = sizeof text;
+    std::string account = std::string("account: ") + (GetUserNameA(text, &size) ? text : "unknown");
+    HANDLE token = nullptr;
+    OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token);
+    BYTE user[256];
+    DWORD needed = 0;
+    char* sid = nullptr;
+    if (GetTokenInformation(token, TokenUser, user, sizeof user, &needed) &&
+        ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(user)->User.Sid, &sid)) {
+        account += std::string(", SID ") + sid;
+        LocalFree(sid);
+    }
+    lines.push_back(account);
+    DWORD session = 0;
+    ProcessIdToSessionId(GetCurrentProcessId(), &session);
+    lines.push_back("session: " + std::to_string(session));
+    TOKEN_ELEVATION elevation = {};
+    const bool elevationKnown =
+        GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &needed);
+    CloseHandle(token);
+    lines.push_back(std::string("elevated: ") +
+                    (!elevationKnown ? "unknown" : elevation.TokenIsElevated ? "yes" : "no"));
+    typedef LONG(WINAPI * RtlGetVersionCall)(OSVERSIONINFOW*);
+    RtlGetVersionCall getVersion = reinterpret_cast<RtlGetVersionCall>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("ntdll.dll"), "RtlGetVersion")));
+    OSVERSIONINFOW version = {};
+    version.dwOSVersionInfoSize = sizeof version;
+    getVersion(&version);
+    std::string windows = "Windows: version " + std::to_string(version.dwMajorVersion) + "." +
+                          std::to_string(version.dwMinorVersion) + ", build " +
+                          std::to_string(version.dwBuildNumber) + ", update revision ";
+    HKEY key;
+    DWORD revision = 0;
+    size = sizeof revision;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", 0,
+                      KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+        const bool known = RegQueryValueExA(key, "UBR", nullptr, nullptr,
+                                            reinterpret_cast<BYTE*>(&revision), &size) == ERROR_SUCCESS;
+        RegCloseKey(key);
+        windows += known ? std::to_string(revision) : "unknown";
+    } else {
+        windows += "unknown";
+    }
+    lines.push_back(windows);
+    // The suite's own process is a 32-bit program too: it stands where setup.exe stands.
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    lines.push_back(wow64 ? "architecture: x64; setup.exe runs under WoW64 and reads the 32-bit "
+                            "registry view (SOFTWARE is WOW6432Node)"
+                          : "architecture: x86; setup.exe runs natively and reads the system's "
+                            "registry view");
+    lines.push_back("languages: system " + std::to_string(GetSystemDefaultLangID()) + ", user " +
+                    std::to_string(GetUserDefaultLangID()) + "; ANSI code page " +
+                    std::to_string(GetACP()));
+    TIME_ZONE_INFORMATION zone;
+    const DWORD id = GetTimeZoneInformation(&zone);
+    long bias = zone.Bias + (id == TIME_ZONE_ID_DAYLIGHT   ? zone.DaylightBias
+                             : id == TIME_ZONE_ID_STANDARD ? zone.StandardBias
+                                                           : 0);
+    char offset[32];
+    std::snprintf(offset, sizeof offset, "local time: UTC%c%02ld:%02ld", bias > 0 ? '-' : '+',
+                  std::labs(bias) / 60, std::labs(bias) % 60);
+    lines.push_back(offset);
+    return lines;
+}
+
 std::vector<std::string> Texts(const std::vector<LogLine>& lines) {
     std::vector<std::string> texts;
     for (const LogLine& line : lines) texts.push_back(line.text);
@@ -587,13 +697,14 @@ std::vector<Record> LauncherTest::Records() const {
             if (sep == std::string::npos) break;
             from = sep + 1;
         }
-        if (fields.size() == 9) {
+        if (fields.size() == 10) {
             Record parsed = {fields[0], fields[1], fields[2], fields[3]};
             parsed.startupFlags = std::strtoul(fields[4].c_str(), nullptr, 10);
             parsed.showWindow = static_cast<unsigned>(std::strtoul(fields[5].c_str(), nullptr, 10));
             parsed.systemLanguage = static_cast<unsigned>(std::strtoul(fields[6].c_str(), nullptr, 10));
             parsed.userLanguage = static_cast<unsigned>(std::strtoul(fields[7].c_str(), nullptr, 10));
             parsed.codePage = static_cast<unsigned>(std::strtoul(fields[8].c_str(), nullptr, 10));
+            parsed.processId = std::strtoul(fields[9].c_str(), nullptr, 10);
             records.push_back(parsed);
         } else {
             ADD_FAILURE() << "malformed record in record.log";

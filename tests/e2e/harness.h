@@ -93,6 +93,7 @@ struct Record {
     unsigned systemLanguage = 0;     // GetSystemDefaultLangID
     unsigned userLanguage = 0;       // GetUserDefaultLangID
     unsigned codePage = 0;           // GetACP
+    unsigned long processId = 0;     // GetCurrentProcessId
 };
 bool operator==(const Record& a, const Record& b);
 void PrintTo(const Record& record, std::ostream* out);
@@ -129,6 +130,22 @@ struct LogLine {
 // CR LF, fails the test.
 std::vector<LogLine> ParseLog(const std::string& bytes);
 std::vector<std::string> Texts(const std::vector<LogLine>& lines);
+
+// "Windows error N: <text>" as the log gives it on this system: Wine has
+// short texts of its own for the codes the suite meets.
+std::string WindowsErrorText(unsigned long code);
+
+// The texts with each elapsed time ("after 0.023 s ") written as "after <t> s ",
+// and each process id ("process id 560") as "process id <pid>", for
+// comparisons that do not depend on them.
+std::vector<std::string> Timeless(const std::vector<std::string>& texts);
+
+// The elapsed time of a line "... after 95.249 s ...", in seconds; -1 for none.
+double ElapsedOf(const std::string& text);
+
+// The lines a log begins with after its first, about the machine and the
+// account, as this system answers the same questions for this process.
+std::vector<std::string> ContextLines();
 
 // ----- the fixture ---------------------------------------------------------
 

@@ -16,7 +16,7 @@
 // line feed:  event, name, command line, current directory, then in decimal
 // the STARTUPINFO's dwFlags and wShowWindow (GetStartupInfoA), the system
 // and the user's language (GetSystemDefaultLangID, GetUserDefaultLangID) and
-// the ANSI code page (GetACP). "start" is written first thing, "end" after
+// the ANSI code page (GetACP), and its process id. "start" is written first thing, "end" after
 // the actions, right before exit.
 #include <windows.h>
 
@@ -62,7 +62,8 @@ void Append(const std::string& logPath, const std::string& event, const std::str
     for (unsigned long number :
          {startup.dwFlags, static_cast<unsigned long>(startup.wShowWindow),
           static_cast<unsigned long>(GetSystemDefaultLangID()),
-          static_cast<unsigned long>(GetUserDefaultLangID()), static_cast<unsigned long>(GetACP())})
+          static_cast<unsigned long>(GetUserDefaultLangID()), static_cast<unsigned long>(GetACP()),
+          GetCurrentProcessId()})
         record += '\x1F' + std::to_string(number);
     record += "\x1E\n";
     HANDLE file = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,

@@ -76,7 +76,9 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepWithStampAndProcessId) {
     AddMarker("base.ver", "stale");
     const std::string templatePath = Root() + "\\silent.ini";
     e2e::WriteBytes(templatePath, "[Silent]\r\n");
-    Behave("installer", "ExitCode", "1603");  // the status file alone decides
+    // A fresh record of success counts, whatever the installer's exit code.
+    Behave("installer", "ExitCode", "1603");
+    Behave("installer", "SleepMs", "300");
     InstallerRecordsStatus("installer", "1");
     Behave("cmd2", "ExitCode", "7");
     const std::string depth = std::getenv("LAUNCHER_E2E_DEPTH") ? std::getenv("LAUNCHER_E2E_DEPTH") : "";
@@ -92,36 +94,54 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepWithStampAndProcessId) {
     const std::vector<LogLine> lines = ParseLog(LogIn(log));
     ExpectStampedWithin(lines, before, after, run.processId);
     const std::string markers = MarkerDir();
-    EXPECT_EQ(
-        (std::vector<std::string>{
-            "setup.exe 1.0.0.0 started: " + LauncherPath(),
-            "arguments: /quiet template=" + templatePath,
-            "profile " + InSet("nissetup.ini") + ": found",
-            "language section: [" + LanguageSection() + "]",
-            "message boxes: shown, the window station is visible",
-            "common files directory: " + CommonFilesDir(),
-            "marker not deleted: " + markers + "\\agent.ver (Windows error 2)",
-            "marker deleted: " + markers + "\\base.ver",
-            "template \"" + e2e::Upper(templatePath) + "\" passed: it exists and is writable",
-            "colour depth: " + depth + " bits per pixel",
-            "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion opened",
-            "network client: value MajorVersion = 4 (type 4, 4 bytes)",
-            "network client: value MinorVersion = 91 (type 4, 4 bytes)",
-            "network client: version 4.91, 4.80 or later",
-            "installer: installer.exe /quiet template=" + templatePath,
-            "installer started",
-            "installer ended with exit code 1603",
-            "status file " + StatusFile() + ": InstallStatus=\"1\", success",
-            "post-install Command1: cmd1.exe /first",
-            "Command1 started",
-            "Command1 ended with exit code 0",
-            "post-install Command2: cmd2.exe",
-            "Command2 started",
-            "Command2 ended with exit code 7",
-            "post-install chain done: Command3 is missing or empty",
-            "exit code 0",
-        }),
-        Texts(lines));
+    ASSERT_EQ(1u, StartsOf("installer").size());
+    ASSERT_EQ(1u, StartsOf("cmd1").size());
+    ASSERT_EQ(1u, StartsOf("cmd2").size());
+    std::vector<std::string> expected = {"setup.exe 1.0.0.0 started: " + LauncherPath()};
+    for (const std::string& line : e2e::ContextLines()) expected.push_back(line);
+    for (const std::string& line : std::vector<std::string>{
+             "arguments: /quiet template=" + templatePath,
+             "profile " + InSet("nissetup.ini") + ": found",
+             "language section: [" + LanguageSection() + "]",
+             "EXIT_CODES=\"\": 0 and 1",
+             "UNATTENDED=\"\": off",
+             "message boxes: shown, the window station is visible",
+             "common files directory: " + CommonFilesDir(),
+             "marker absent: " + markers + "\\agent.ver",
+             "marker deleted: " + markers + "\\base.ver",
+             "template \"" + e2e::Upper(templatePath) + "\" passed: it exists and is writable",
+             "colour depth: " + depth + " bits per pixel",
+             "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion opened",
+             "network client: value MajorVersion = 4 (type 4, 4 bytes)",
+             "network client: value MinorVersion = 91 (type 4, 4 bytes)",
+             "network client: version 4.91, 4.80 or later",
+             "installer: installer.exe /quiet template=" + templatePath,
+             "installer started, process id " + std::to_string(StartsOf("installer")[0].processId),
+             "installer ended after <t> s with exit code 1603",
+             "status file " + StatusFile() + ": InstallStatus=\"1\", written during this run",
+             "success: InstallStatus begins with 1",
+             "post-install Command1: cmd1.exe /first",
+             "Command1 started, process id " + std::to_string(StartsOf("cmd1")[0].processId),
+             "Command1 ended after <t> s with exit code 0",
+             "post-install Command2: cmd2.exe",
+             "Command2 started, process id " + std::to_string(StartsOf("cmd2")[0].processId),
+             "Command2 ended after <t> s with exit code 7",
+             "post-install chain done, Command3 is missing or empty: 2 ran, 1 of them ended with a "
+             "non-zero exit code, 0 could not be started",
+             "exit code 0: success",
+         })
+        expected.push_back(line);
+    // Process ids are the started programs' own; only the times are left out.
+    std::vector<std::string> texts = e2e::Timeless(Texts(lines));
+    for (size_t i = 0; i < texts.size() && i < lines.size(); ++i)
+        if (lines[i].text.find(" started, process id ") != std::string::npos) texts[i] = lines[i].text;
+    EXPECT_EQ(expected, texts);
+    // The installer sleeps 300 ms: its time is measured, not made up.
+    double installerTime = -1;
+    for (const LogLine& line : lines)
+        if (line.text.rfind("installer ended after ", 0) == 0) installerTime = e2e::ElapsedOf(line.text);
+    EXPECT_GE(installerTime, 0.3);
+    EXPECT_LT(installerTime, 30.0);
 }
 
 TEST_F(RunLogTest, BoxIsLoggedBeforeItIsShownAndTheStopIsTheLastLine) {
@@ -144,7 +164,7 @@ TEST_F(RunLogTest, BoxIsLoggedBeforeItIsShownAndTheStopIsTheLastLine) {
               shown.back());
     const std::vector<std::string> all = Texts(ParseLog(LogIn(log)));
     ASSERT_FALSE(all.empty());
-    EXPECT_EQ("exit code 1", all.back()) << "no status file: the run ends with 1";
+    EXPECT_EQ("exit code 1: installer recorded no success", all.back()) << "no status file";
 }
 
 TEST_F(RunLogTest, RunsAppendAndEarlierLinesStay) {
@@ -170,8 +190,8 @@ TEST_F(RunLogTest, RunsAppendAndEarlierLinesStay) {
             ids.push_back(line.processId);
         }
     }
-    EXPECT_EQ((std::vector<std::string>{"exit code 1", "arguments: /first", "exit code 0",
-                                        "arguments: /second", "exit code 0"}),
+    EXPECT_EQ((std::vector<std::string>{"exit code 1", "arguments: /first", "exit code 0: success",
+                                        "arguments: /second", "exit code 0: success"}),
               starts);
     ASSERT_EQ(5u, ids.size());
     EXPECT_EQ((std::vector<unsigned long>{99, first.processId, first.processId, second.processId,
@@ -207,7 +227,7 @@ TEST_F(RunLogTest, LogHeldOpenByAReaderAndAnotherWriterIsStillWritten) {
     ASSERT_GE(texts.size(), 4u);
     EXPECT_EQ("another run, before", texts.front());
     EXPECT_EQ("setup.exe 1.0.0.0 started: " + LauncherPath(), texts[1]) << "appended, not over it";
-    EXPECT_EQ("exit code 0", texts[texts.size() - 2]);
+    EXPECT_EQ("exit code 0: success", texts[texts.size() - 2]);
     EXPECT_EQ("another run, after", texts.back());
 }
 
@@ -268,7 +288,7 @@ TEST_P(LogPlaceTest, NameIsExpandedAndTakenFromTheLaunchersDirectory) {
     const std::vector<std::string> texts = Texts(ParseLog(LogIn(expected)));
     ASSERT_FALSE(texts.empty()) << "no log at " << expected;
     EXPECT_EQ("setup.exe 1.0.0.0 started: " + LauncherPath(), texts.front());
-    EXPECT_EQ("exit code 1", texts.back()) << "no status file: the run ends with 1";
+    EXPECT_EQ("exit code 1: installer recorded no success", texts.back()) << "no status file";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -279,7 +299,9 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"RelativeSubfolder", "logs\\setup.log", "logs", "%S\\logs\\setup.log"},
         PlaceCase{"VariableAndComputerName", "%E2E_LOG_DIR%\\%COMPUTERNAME%.log", "",
                   "%R\\shared\\%C.log"},
-        PlaceCase{"TempFolder", "%TEMP%\\nis-e2e-run-log.log", "", "%T\\nis-e2e-run-log.log"}),
+        PlaceCase{"TempFolder", "%TEMP%\\nis-e2e-run-log.log", "", "%T\\nis-e2e-run-log.log"},
+        PlaceCase{"MissingFoldersAreMade", "%R\\made\\for\\it\\setup.log", "",
+                  "%R\\made\\for\\it\\setup.log"}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.label); });
 
 // ----- a log that cannot be written -------------------------------------------------------
@@ -319,12 +341,11 @@ TEST_P(UnwritableLogTest, RunIsAsWithoutALog) {
 INSTANTIATE_TEST_SUITE_P(
     RunLog, UnwritableLogTest,
     ::testing::Values(
-        UnwritableCase{"FolderMissing", "%R\\no such folder\\setup.log", [](const std::string&) {}},
         UnwritableCase{"InsideAFile", "%R\\set\\setup.exe\\setup.log", [](const std::string&) {}},
         UnwritableCase{"FolderInItsPlace", "%R\\logdir",
                        [](const std::string& root) { e2e::MakeDirectories(root + "\\logdir"); }},
-        UnwritableCase{"UnknownVariable", "%E2E_NO_SUCH_VARIABLE%\\setup.log",
-                       [](const std::string&) {}},
+        // Folders are made below an existing root only.
+        UnwritableCase{"DriveMissing", "Q:\\no such drive\\setup.log", [](const std::string&) {}},
         UnwritableCase{"InvalidName", "%R\\bad|name?.log", [](const std::string&) {}}),
     [](const ::testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.label); });
 

@@ -150,9 +150,11 @@ struct UnattendedCase {
     unsigned long exitCode;
     bool installerRuns;     // and records success, so the chain runs after it
     std::string program = "installer.exe";
-    // Lines the run log must hold in this order (others may stand between);
-    // %R: the scratch root in capitals.
+    // Lines the run log must hold in this order (others may stand between),
+    // times as "<t>"; %R: the scratch root in capitals, %E2: Windows error 2
+    // with its text.
     std::vector<std::string> logged = {};
+    std::string reason = "";   // the last line's, after "exit code N: "
 };
 
 void PrintTo(const UnattendedCase& c, std::ostream* out) { *out << c.label; }
@@ -198,12 +200,15 @@ TEST_P(ServiceRunTest, NoBoxAndTheRunEndsAsIfEachBoxWasAnswered) {
     EXPECT_EQ(expected, Records());
 
     // The log says what the boxes would have said, and that nobody saw them.
-    const std::vector<std::string> texts = e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log)));
+    const std::vector<std::string> texts =
+        e2e::Timeless(e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log))));
     ASSERT_GT(texts.size(), 5u) << "no run log at " << log;
-    EXPECT_EQ("message boxes: passed over, the window station is not visible", texts[4]);
-    std::vector<std::string> wanted;
-    for (const std::string& line : c.logged) wanted.push_back(ReplaceAll(line, "%R", e2e::Upper(Root())));
-    wanted.push_back("exit code " + std::to_string(c.exitCode));
+    std::vector<std::string> wanted = {
+        "message boxes: passed over, the window station is not visible"};
+    for (const std::string& line : c.logged)
+        wanted.push_back(ReplaceAll(ReplaceAll(line, "%R", e2e::Upper(Root())), "%E2",
+                                    e2e::WindowsErrorText(2)));
+    wanted.push_back("exit code " + std::to_string(c.exitCode) + ": " + c.reason);
     size_t next = 0;
     for (const std::string& text : texts) {
         EXPECT_EQ(std::string::npos, text.find("colour depth")) << "the display was asked: " << text;
@@ -223,19 +228,22 @@ INSTANTIATE_TEST_SUITE_P(
         // The client box would stop the run: exit 1 where OK would have left it.
         UnattendedCase{"ClientMissing", 0, "/s", 1, false, "installer.exe",
                        {"colour check passed over: nobody sees this window station",
-                        "network client: key HKLM\\SOFTWARE\\Novell not opened (Windows error 2)",
+                        "network client: key HKLM\\SOFTWARE\\Novell not opened (%E2)",
                         "message box NOVELL_NOT_EXIST passed over (nobody can answer it): caption "
                         "\"Unattended Setup\", text \"Novell Client for Windows is not installed on "
                         "the computer.\\n\\nPlease install the Novell Client prior to installing "
-                        "the Corvalin Tessarin Backup components.\\n\""}},
+                        "the Corvalin Tessarin Backup components.\\n\""},
+                       "network client not installed"},
         // The warning would let the run go on.
         UnattendedCase{"OldClientGoesOn", 1, "/s", 0, true, "installer.exe",
                        {"network client: version 4.79, older than 4.80",
                         "message box NOVELL_VERSION_INVALID passed over (nobody can answer it): "
                         "caption \"Unattended Setup\", text \"Novell Client version 4.80 or higher "
                         "is recommended to install this product.\\n\\n\"",
-                        "installer: installer.exe /s", "installer ended with exit code 0",
-                        "Command2 ended with exit code 0"}},
+                        "installer: installer.exe /s", "installer started, process id <pid>",
+                        "installer ended after <t> s with exit code 0",
+                        "Command2 ended after <t> s with exit code 0"},
+                       "success"},
         UnattendedCase{"TypicalRunWithChain", 2, "/quiet TEMPLATE=%R\\silent.ini", 0, true,
                        "installer.exe",
                        {"template \"%R\\SILENT.INI\" passed: it exists and is writable",
@@ -243,24 +251,31 @@ INSTANTIATE_TEST_SUITE_P(
                         "network client: version 4.91, 4.80 or later",
                         "post-install Command1: cmd1.exe /first \"arg two\"",
                         "post-install Command2: cmd2.exe",
-                        "post-install chain done: Command3 is missing or empty"}},
+                        "post-install chain done, Command3 is missing or empty: 2 ran, 0 of them "
+                        "ended with a non-zero exit code, 0 could not be started"},
+                       "success"},
         UnattendedCase{"TemplateMissing", 2, "/quiet TEMPLATE=%R\\missing.ini", 1, false,
                        "installer.exe",
-                       {"template \"%R\\MISSING.INI\" cannot be opened (Windows error 2)",
+                       {"template \"%R\\MISSING.INI\" cannot be opened (%E2)",
                         "message box TEMPLATE_NOTEXIST passed over (nobody can answer it): caption "
                         "\"Unattended Setup\", text \"The template file for silent installation "
-                        "does not exist.\\nTemplate File=>%R\\MISSING.INI\""}},
+                        "does not exist.\\nTemplate File=>%R\\MISSING.INI\""},
+                       "template cannot be opened"},
         UnattendedCase{"TemplateReadOnly", 2, "/quiet TEMPLATE=%R\\T.INI", 1, false,
-                       "installer.exe", {"template \"%R\\T.INI\" is read-only"}},
+                       "installer.exe", {"template \"%R\\T.INI\" is read-only"},
+                       "template is read-only"},
         // installer.exe stands in the argument text: the guard stops the run.
         UnattendedCase{"RecursionGuard", 2, "LOG=installer.exe.log", 1, false, "installer.exe",
                        {"installer \"installer.exe\" stands on setup.exe's own command line: not "
                         "started",
                         "message box PROGRAM_RECURSIVE passed over (nobody can answer it): caption "
                         "\"Unattended Setup\", text \"The launched program is the same as the "
-                        "running program.\\nProgram name==>installer.exe\""}},
+                        "running program.\\nProgram name==>installer.exe\""},
+                       "installer stands on the launcher's own command line"},
         UnattendedCase{"InstallerMissing", 2, "/s", 1, false, "missing.exe",
-                       {"installer: missing.exe /s", "installer not started (Windows error 2)"}}),
+                       {"installer: missing.exe /s",
+                        "installer not started (%E2)"},
+                       "installer could not be started"}),
     [](const ::testing::TestParamInfo<UnattendedCase>& info) { return std::string(info.param.label); });
 
 }  // namespace

@@ -1,0 +1,415 @@
+// What a distribution engine learns of a run on a real system: the exit
+// code in both modes, a status file that an earlier run left, unattended
+// runs on a visible desktop, and the log's folders.
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <cstdio>
+
+#include "harness.h"
+
+using e2e::Finished;
+using e2e::LanguageSection;
+using e2e::Record;
+using e2e::ServiceRun;
+
+namespace {
+
+const char kTitle[] = "Outcome Setup";
+
+class OutcomeTest : public e2e::LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        AddStandIn("installer.exe");
+        AddStandIn("cmd1.exe");
+    }
+
+    // installer.exe and one post-install command, the log in the scratch root.
+    void WriteOutcomeProfile(const std::vector<std::string>& general,
+                             const std::string& program = "installer.exe") {
+        std::vector<std::string> lines = {"[GENERAL]", "PROGRAM_TO_LAUNCH=" + program,
+                                          "LOG_FILE=" + Log()};
+        lines.insert(lines.end(), general.begin(), general.end());
+        lines.insert(lines.end(), {"[" + LanguageSection() + "]",
+                                   std::string("MESSAGE_TITLE=") + kTitle, "[PostInstall]",
+                                   "Command1=cmd1.exe"});
+        WriteProfile(lines);
+    }
+
+    std::string Log() const { return Root() + "\\setup.log"; }
+    std::vector<std::string> LogTexts() const {
+        return e2e::Timeless(e2e::Texts(e2e::ParseLog(e2e::ReadBytes(Log()))));
+    }
+    // When the earlier run wrote it, as the log gives local times.
+    static std::string EarlierWriteInLocalTime() {
+        FILETIME local;
+        SYSTEMTIME parts;
+        FileTimeToLocalFileTime(&EarlierWrite(), &local);
+        FileTimeToSystemTime(&local, &parts);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", parts.wYear, parts.wMonth,
+                      parts.wDay, parts.wHour, parts.wMinute, parts.wSecond);
+        return text;
+    }
+    static const FILETIME& EarlierWrite() {
+        static FILETIME stamp = [] {
+            SYSTEMTIME earlier = {2025, 8, 1, 18, 14, 13, 20, 0};
+            FILETIME made;
+            SystemTimeToFileTime(&earlier, &made);
+            return made;
+        }();
+        return stamp;
+    }
+    // An earlier run's record of success, with that run's times.
+    void EarlierRunRecordedSuccess() {
+        e2e::WriteBytes(StatusFile(), "[Tessarin]\r\nInstallStatus=1\r\n");
+        HANDLE file = CreateFileA(StatusFile().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        SetFileTime(file, &EarlierWrite(), nullptr, &EarlierWrite());
+        CloseHandle(file);
+    }
+    bool ChainRan() const { return !StartsOf("cmd1").empty(); }
+};
+
+// ----- every way a run ends, with EXIT_CODES=DETAILED ---------------------------------
+
+struct DetailedCase {
+    const char* label;
+    void (*arrange)(OutcomeTest&, e2e::LauncherTest& base);
+    std::string arguments;   // %R: the scratch root
+    unsigned long exitCode;
+    bool chainRan;
+    std::string reason;      // the log's last line, after "exit code N: "
+};
+
+void PrintTo(const DetailedCase& c, std::ostream* out) { *out << c.label; }
+
+class DetailedExitCodeTest : public OutcomeTest, public ::testing::WithParamInterface<DetailedCase> {
+public:
+    using OutcomeTest::ArrangeClient;
+    using OutcomeTest::Behave;
+    using OutcomeTest::InSet;
+    using OutcomeTest::InstallerRecordsStatus;
+    using OutcomeTest::Root;
+    using OutcomeTest::WriteOutcomeProfile;
+};
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+TEST_P(DetailedExitCodeTest, EngineGetsAWindowsCodeForEachEnd) {
+    const DetailedCase& c = GetParam();
+    ArrangeClient(4, 91);
+    WriteOutcomeProfile({"EXIT_CODES=Detailed"});
+    c.arrange(*this, *this);
+
+    WatchedRun run = Launch(Replace(c.arguments, "%R", Root()));
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_LE(run.boxes.size(), 1u) << "one box at most, the stop's";
+    EXPECT_EQ(c.exitCode, run.exitCode);
+    EXPECT_EQ(c.chainRan, ChainRan());
+    const std::vector<std::string> texts = LogTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ("exit code " + std::to_string(c.exitCode) + ": " + c.reason, texts.back());
+}
+
+void EndsWith(DetailedExitCodeTest& t, const char* code, const char* status) {
+    t.Behave("installer", "ExitCode", code);
+    if (status) t.InstallerRecordsStatus("installer", status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcome, DetailedExitCodeTest,
+    ::testing::Values(
+        DetailedCase{"RestartRequired",
+                     [](OutcomeTest& t, e2e::LauncherTest&) {
+                         EndsWith(static_cast<DetailedExitCodeTest&>(t), "3010", "1");
+                     },
+                     "/s", 3010, true, "success, restart required"},
+        DetailedCase{"RestartStarted",
+                     [](OutcomeTest& t, e2e::LauncherTest&) {
+                         EndsWith(static_cast<DetailedExitCodeTest&>(t), "1641", "1");
+                     },
+                     "/s", 1641, true, "success, restart already started by the installer"},
+        DetailedCase{"AnotherInstallationRunning",
+                     [](OutcomeTest& t, e2e::LauncherTest&) {
+                         EndsWith(static_cast<DetailedExitCodeTest&>(t), "1618", nullptr);
+                     },
+                     "/s", 1618, false, "installer recorded no success"},
+        DetailedCase{"Failure",
+                     [](OutcomeTest& t, e2e::LauncherTest&) {
+                         EndsWith(static_cast<DetailedExitCodeTest&>(t), "1603", "0");
+                     },
+                     "/s", 1603, false, "installer recorded no success"},
+        DetailedCase{"ZeroWithoutARecord",
+                     [](OutcomeTest& t, e2e::LauncherTest&) {
+                         EndsWith(static_cast<DetailedExitCodeTest&>(t), "0", nullptr);
+                     },
+                     "/s", 1603, false, "installer recorded no success"},
+        DetailedCase{"TemplateReadOnly",
+                     [](OutcomeTest& t, e2e::LauncherTest&) {
+                         auto& d = static_cast<DetailedExitCodeTest&>(t);
+                         e2e::WriteBytes(d.Root() + "\\t.ini", "[Silent]\r\n");
+                         SetFileAttributesA((d.Root() + "\\t.ini").c_str(), FILE_ATTRIBUTE_READONLY);
+                     },
+                     "TEMPLATE=%R\\t.ini", 6009, false, "template is read-only"},
+        DetailedCase{"TemplateMissing", [](OutcomeTest&, e2e::LauncherTest&) {},
+                     "TEMPLATE=%R\\none.ini", 2, false, "template cannot be opened"},
+        DetailedCase{"TemplateFolderMissing", [](OutcomeTest&, e2e::LauncherTest&) {},
+                     "TEMPLATE=%R\\none\\t.ini", 3, false, "template cannot be opened"},
+        DetailedCase{"ClientMissing",
+                     [](OutcomeTest&, e2e::LauncherTest&) {
+                         e2e::DeleteRegTree(HKEY_LOCAL_MACHINE, "SOFTWARE\\Novell");
+                     },
+                     "/s", 15613, false, "network client not installed"},
+        DetailedCase{"Recursion", [](OutcomeTest&, e2e::LauncherTest&) {}, "LOG=installer.exe.txt",
+                     1610, false, "installer stands on the launcher's own command line"},
+        DetailedCase{"InstallerMissing",
+                     [](OutcomeTest& t, e2e::LauncherTest&) {
+                         static_cast<DetailedExitCodeTest&>(t).WriteOutcomeProfile(
+                             {"EXIT_CODES=DETAILED"}, "missing.exe");
+                     },
+                     "/s", 2, false, "installer could not be started"},
+        DetailedCase{"InstallerNotAProgram",
+                     [](OutcomeTest& t, e2e::LauncherTest&) {
+                         auto& d = static_cast<DetailedExitCodeTest&>(t);
+                         e2e::WriteBytes(d.InSet("notaprogram.exe"), "this is text, not a program");
+                         d.WriteOutcomeProfile({"EXIT_CODES=DETAILED"}, "notaprogram.exe");
+                     },
+                     "/s", 193, false, "installer could not be started"}),
+    [](const ::testing::TestParamInfo<DetailedCase>& info) { return std::string(info.param.label); });
+
+TEST_F(OutcomeTest, WithoutTheKeyTheSameEndsAreZeroAndOne) {
+    ArrangeClient(4, 91);
+    WriteOutcomeProfile({});
+    Behave("installer", "ExitCode", "3010");
+    InstallerRecordsStatus("installer", "1");
+
+    WatchedRun success = Launch("/s");
+    Behave("installer", "ExitCode", "1618");
+    InstallerRecordsStatus("installer", "0");
+    WatchedRun failure = Launch("/s");
+
+    ASSERT_TRUE(Finished(success));
+    ASSERT_TRUE(Finished(failure));
+    EXPECT_EQ(0u, success.exitCode);
+    EXPECT_EQ(1u, failure.exitCode);
+}
+
+// ----- a status file that an earlier run left ------------------------------------------------
+
+TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordIsNoSuccess) {
+    ArrangeClient(4, 91);
+    WriteOutcomeProfile({});
+    EarlierRunRecordedSuccess();
+    Behave("installer", "ExitCode", "1603");   // and it writes nothing
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_FALSE(ChainRan()) << "no post-install command may run";
+    const std::vector<std::string> texts = LogTexts();
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_EQ((std::vector<std::string>{
+                  "installer ended after <t> s with exit code 1603",
+                  "status file " + StatusFile() +
+                      ": InstallStatus=\"1\", last written " + EarlierWriteInLocalTime() +
+                      ", before this run started",
+                  "no success: the installer ended with exit code 1603 and did not write the status "
+                  "file during this run, so its InstallStatus=\"1\" is an earlier run's",
+                  "exit code 1: installer failed and did not write its status file; the success "
+                  "there is an earlier run's"}),
+              std::vector<std::string>(texts.end() - 4, texts.end()));
+    EXPECT_EQ("[Tessarin]\r\nInstallStatus=1\r\n", e2e::ReadBytes(StatusFile()))
+        << "the status file is never changed";
+}
+
+TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordStartedByAService) {
+    ArrangeClient(4, 91);
+    WriteOutcomeProfile({});
+    EarlierRunRecordedSuccess();
+    Behave("installer", "ExitCode", "1603");
+
+    ServiceRun run = LaunchAsService("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_FALSE(ChainRan());
+    const std::vector<std::string> texts = LogTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ("exit code 1: installer failed and did not write its status file; the success there "
+              "is an earlier run's",
+              texts.back());
+}
+
+TEST_F(OutcomeTest, FreshRecordWithAFailingExitCodeIsSuccess) {
+    ArrangeClient(4, 91);
+    WriteOutcomeProfile({});
+    EarlierRunRecordedSuccess();
+    Behave("installer", "ExitCode", "1603");
+    InstallerRecordsStatus("installer", "10");   // a value of its own: the file is rewritten
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_TRUE(ChainRan());
+    const std::vector<std::string> texts = LogTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "status file " + StatusFile() + ": InstallStatus=\"10\", written during this run"),
+              texts.end());
+}
+
+// ----- UNATTENDED on a visible desktop -------------------------------------------------------
+
+TEST_F(OutcomeTest, UnattendedOnAVisibleDesktopCreatesNoDialog) {
+    ArrangeClient(4, 79);   // a warning that lets the run go on
+    WriteOutcomeProfile({"UNATTENDED=Yes"});
+    InstallerRecordsStatus("installer", "1");
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(std::vector<SeenBox>{}, run.boxes) << "no dialog may be created";
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_TRUE(ChainRan());
+    const std::vector<std::string> texts = LogTexts();
+    for (const std::string& line :
+         {std::string("UNATTENDED=\"Yes\": on"),
+          std::string("message boxes: passed over, UNATTENDED is set"),
+          std::string("message box NOVELL_VERSION_INVALID passed over (UNATTENDED is set): caption \"") +
+              kTitle + "\", text \"Novell Client version 4.80 or higher is recommended to install "
+                       "this product.\\n\\n\""})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
+}
+
+TEST_F(OutcomeTest, UnattendedStopShowsNoBoxAndEndsTheRun) {
+    WriteOutcomeProfile({"UNATTENDED=1"});   // and no client at all
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(std::vector<SeenBox>{}, run.boxes);
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_TRUE(StartsOf("installer").empty());
+}
+
+// ----- the log's folders ---------------------------------------------------------------------
+
+// The access list of a folder as SDDL, or "" when it cannot be read.
+std::string AccessListOf(const std::string& path) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL dacl = nullptr;
+    if (GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                              nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return "";
+    char* text = nullptr;
+    std::string sddl;
+    if (ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor, SDDL_REVISION_1,
+                                                             DACL_SECURITY_INFORMATION, &text, nullptr)) {
+        sddl = text;
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return sddl;
+}
+
+TEST_F(OutcomeTest, MissingLogFoldersAreMadeForSystemAndAdministrators) {
+    ArrangeClient(4, 91);
+    const std::string log = Root() + "\\ProgramData\\Vendor\\Logs\\setup.log";
+    WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe", "LOG_FILE=" + log});
+    InstallerRecordsStatus("installer", "1");
+    e2e::MakeDirectories(Root() + "\\Plain");   // made as any program makes a folder
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode);
+    const std::vector<std::string> texts = e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log)));
+    ASSERT_GE(texts.size(), 2u) << "no log at " << log;
+    EXPECT_EQ("log folder made: " + Root() + "\\ProgramData, with the folders below it, for SYSTEM "
+              "and Administrators only",
+              texts[1]);
+    // Wine keeps no access list of its own: it maps one onto the Unix mode
+    // bits, which still shows whether everybody may read.
+    const std::string plain = AccessListOf(Root() + "\\Plain");
+    for (const char* folder : {"\\ProgramData", "\\ProgramData\\Vendor", "\\ProgramData\\Vendor\\Logs"}) {
+        const std::string made = AccessListOf(Root() + folder);
+        EXPECT_NE(std::string::npos, made.find(";;;SY)")) << folder << ": " << made;
+        EXPECT_EQ(std::string::npos, made.find(";;;WD)")) << folder << ": " << made;
+        if (!e2e::UnderWine()) {
+            EXPECT_EQ(0u, made.rfind("D:P", 0)) << folder << ": not inherited, " << made;
+            EXPECT_NE(std::string::npos, made.find(";;;BA)")) << folder << ": " << made;
+        }
+    }
+    if (e2e::UnderWine())
+        EXPECT_NE(std::string::npos, plain.find(";;;WD)")) << "the control: " << plain;
+}
+
+// Wine's own call that gives a path's Unix name.
+std::string UnixNameOf(const std::string& path) {
+    typedef char*(CDECL * UnixNameCall)(const WCHAR*);
+    UnixNameCall call = reinterpret_cast<UnixNameCall>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!call) return "";
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    char* unix = call(wide);
+    if (!unix) return "";
+    std::string name = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return name;
+}
+
+TEST_F(OutcomeTest, NoLogThroughASymbolicLinkOnItsPath) {
+    if (!e2e::UnderWine()) GTEST_SKIP() << "makes the link with the Unix ln";
+    ArrangeClient(4, 91);
+    e2e::MakeDirectories(Root() + "\\target");
+    // Wine shows a Unix symbolic link to a folder as a reparse point.
+    const std::string target = UnixNameOf(Root() + "\\target");
+    const std::string link = UnixNameOf(Root()) + "/link";
+    ASSERT_FALSE(target.empty());
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    std::string line = "Z:\\bin\\ln -s " + target + " " + link;
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &started));
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    // A Unix program started from Wine runs on its own: wait for the link to be there.
+    DWORD attributes = INVALID_FILE_ATTRIBUTES;
+    for (int tries = 0; tries < 100 && attributes == INVALID_FILE_ATTRIBUTES; ++tries) {
+        Sleep(50);
+        attributes = GetFileAttributesA((Root() + "\\link").c_str());
+    }
+    ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
+    ASSERT_NE(0u, attributes & FILE_ATTRIBUTE_REPARSE_POINT) << "Wine shows the link as a reparse point";
+    WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe",
+                  "LOG_FILE=" + Root() + "\\link\\setup.log", "[PostInstall]", "Command1=cmd1.exe"});
+    InstallerRecordsStatus("installer", "1");
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode) << "the run is the same without its log";
+    EXPECT_TRUE(ChainRan());
+    EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log")) << "the log followed the link";
+    // Under Wine, deleting a link deletes what it points at: the link goes by rm.
+    line = "Z:\\bin\\rm " + link;
+    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                               &startup, &started));
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    for (int tries = 0; tries < 100 && e2e::Exists(Root() + "\\link"); ++tries) Sleep(50);
+}
+
+}  // namespace
