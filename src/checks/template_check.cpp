@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/exit_codes.h"
+#include "core/path_text.h"
 #include "core/run_log.h"
 #include "platform/platform.h"
 #include "profile/message_report.h"
@@ -71,9 +72,16 @@ int CheckTemplateArgument(const char* argumentText)
     const ProfileKey* messageKey = &KEY_TEMPLATE_NOTEXIST;
     RunOutcome outcome = OUTCOME_TEMPLATE_NOT_OPENED;
     unsigned long error = WINDOWS_FILENAME_EXCED_RANGE;
-    if (!copiedWhole)
+    // A lone lead byte at the end is half a character: some systems drop it
+    // and open another file, so such a name names no file.
+    const int wholeCharacters = !EndsInLoneLeadByte(templateName);
+    if (!copiedWhole) {
         LogLine("template: the argument text is too long to test the name");
-    if (copiedWhole && CanOpenForReading(templateName, &error)) {
+    } else if (!wholeCharacters) {
+        error = WINDOWS_INVALID_NAME;
+        LogLine("template \"%s\" names no file: it ends in half a character", templateName);
+    }
+    if (copiedWhole && wholeCharacters && CanOpenForReading(templateName, &error)) {
         // Unreadable attributes have every bit set, the read-only bit too.
         const unsigned long attributes = GetFileAttributesOf(templateName);
         if ((attributes & OS_FILE_ATTRIBUTE_READONLY) == 0) {

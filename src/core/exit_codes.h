@@ -13,6 +13,7 @@
 // the codes engines act on without a table of their own.
 #define WINDOWS_SUCCESS 0ul
 #define WINDOWS_FILE_NOT_FOUND 2ul
+#define WINDOWS_INVALID_NAME 123ul
 #define WINDOWS_FILENAME_EXCED_RANGE 206ul
 #define WINDOWS_INSTALL_FAILURE 1603ul
 #define WINDOWS_BAD_CONFIGURATION 1610ul

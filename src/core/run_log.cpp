@@ -100,7 +100,8 @@ static OsHandle OpenForAppending(const char* path)
 
 void OpenRunLog(const char* configuredName, const char* launcherDirectory)
 {
-    if (configuredName[0] == '\0')
+    // A name longer than a text may be was cut by its read: another file.
+    if (configuredName[0] == '\0' || strlen(configuredName) > LONGEST_LOG_NAME)
         return;
     // Terminated before and after the call and measured here.
     char expanded[EXPANSION_CAPACITY];

@@ -10,6 +10,7 @@
 #include "core/capacities.h"
 #include "core/exit_codes.h"
 #include "core/machine.h"
+#include "core/path_text.h"
 #include "core/process_start.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
@@ -86,17 +87,23 @@ void RestrictDllSearch(void)
 // profile was looked for in.
 static void FindOwnProfile(char modulePath[TEXT_CAPACITY], char currentDirectory[TEXT_CAPACITY])
 {
-    modulePath[0] = '\0';
+    memset(modulePath, 0, TEXT_CAPACITY);
     GetOwnModulePath(modulePath, TEXT_CAPACITY);
     modulePath[TEXT_CAPACITY - 1] = '\0';
     char ownDirectory[TEXT_CAPACITY];
     FormatText(ownDirectory, sizeof ownDirectory, "%s", modulePath);
-    char* lastBackslash = strrchr(ownDirectory, '\\');
+    // By characters: in a double-byte code page 0x5C is also a trail byte.
+    char* lastBackslash = LastBackslash(ownDirectory);
     if (lastBackslash != nullptr) {
-        *lastBackslash = '\0';
+        // "E:" alone would be that drive's current directory, wherever the
+        // caller stands: a launcher at a drive's or a share's root keeps it.
+        if ((unsigned long)(lastBackslash - ownDirectory) + 1 == PathRootLength(ownDirectory))
+            lastBackslash[1] = '\0';
+        else
+            *lastBackslash = '\0';
         SetCurrentDir(ownDirectory);
     }
-    currentDirectory[0] = '\0';
+    memset(currentDirectory, 0, TEXT_CAPACITY);
     GetCurrentDir(TEXT_CAPACITY, currentDirectory);
     currentDirectory[TEXT_CAPACITY - 1] = '\0';
     FormatText(ProfilePath, sizeof ProfilePath, "%s\\%s", currentDirectory, PROFILE_NAME);
@@ -125,10 +132,11 @@ static void LogStart(const char* modulePath, const char* argumentText, const Sta
                 "only", RunLogMadeFolder());
     LogRunContext();
     LogLine("arguments: %s", argumentText);
+    const unsigned long profile = GetFileAttributesOf(ProfilePath);
     LogLine("profile %s: %s", ProfilePath,
-            GetFileAttributesOf(ProfilePath) != OS_INVALID_FILE_ATTRIBUTES
-                ? "found"
-                : "not found, built-in defaults");
+            profile == OS_INVALID_FILE_ATTRIBUTES           ? "not found, built-in defaults"
+            : (profile & OS_FILE_ATTRIBUTE_DIRECTORY) != 0 ? "is a folder, built-in defaults"
+                                                           : "found");
     LogLine("language section: [%s]", LanguageSection);
     LogLine("EXIT_CODES=\"%s\": %s", facts.exitCodes,
             WantsDetailedExitCodes(facts.exitCodes) ? "Windows error codes" : "0 and 1");
@@ -178,7 +186,7 @@ static BoxPolicy DecideBoxPolicy(StartFacts* facts)
 // Starts the installer and waits for it. 1 when it ran, 0 after its box.
 static int RunInstaller(const char* argumentText)
 {
-    char programText[COMMAND_CAPACITY];
+    char programText[COMMAND_READ_CAPACITY];
     char commandLine[COMMAND_CAPACITY];
     ReadProfileValue(KEY_PROGRAM_TO_LAUNCH, programText, sizeof programText);
 
@@ -224,7 +232,7 @@ static void RunSequence(const char* argumentText, StartFacts* facts)
     char modulePath[TEXT_CAPACITY];
     char currentDirectory[TEXT_CAPACITY];
     char abortText[TEXT_CAPACITY];
-    char logName[TEXT_CAPACITY];
+    char logName[LOG_NAME_READ_CAPACITY];
 
     FindOwnProfile(modulePath, currentDirectory);
     facts->station = AskWindowStation(&facts->stationError);

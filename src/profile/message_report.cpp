@@ -1,6 +1,9 @@
 // Every report to the user is one message box laid out from a profile message.
 #include "profile/message_report.h"
 
+#include <string.h>
+
+#include "core/path_text.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
 #include "platform/platform.h"
@@ -22,8 +25,11 @@ void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const 
     char messageText[TEXT_CAPACITY];
     char boxText[TEXT_CAPACITY];
     ReadProfileValue(messageKey, messageText, sizeof messageText);
-    // A box text that would not fit is cut: a shorter box beats an overrun.
-    FormatText(boxText, sizeof boxText, layout, messageText, detail);
+    // A box text that would not fit is cut: a shorter box beats an overrun,
+    // and the cut ends on a whole character.
+    if (!FormatText(boxText, sizeof boxText, layout, messageText, detail) &&
+        EndsInLoneLeadByte(boxText))
+        boxText[strlen(boxText) - 1] = '\0';
     // Logged first: should the box never be answered, the log still says why.
     if (TheBoxPolicy == BOXES_SHOWN) {
         LogLine("message box %s shown: caption \"%s\", text \"%s\"", messageKey.name,

@@ -1,6 +1,9 @@
 // The key catalogue of the setup profile and the one way it is read.
 #include "profile/profile.h"
 
+#include <string.h>
+
+#include "core/path_text.h"
 #include "core/text_format.h"
 #include "platform/platform.h"
 
@@ -62,10 +65,22 @@ static const char* SectionName(ProfileSection section)
     return GENERAL_SECTION;
 }
 
-void ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity)
+int ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity)
 {
+    // The count the call returns is not trusted: where a double-byte
+    // character does not fit, the call writes one byte fewer and leaves the
+    // next byte as it was. The buffer is cleared before and terminated after.
+    memset(dest, 0, capacity);
     ReadProfileString(SectionName(key.section), key.name, key.builtInDefault, dest, capacity,
                       ProfilePath);
+    dest[capacity - 1] = '\0';
+    const size_t length = strlen(dest);
+    if (length + 2 < capacity)
+        return 1;
+    // A system that cuts by bytes may leave half a character at the end.
+    if (EndsInLoneLeadByte(dest))
+        dest[length - 1] = '\0';
+    return 0;
 }
 
 void FormatPostInstallKey(int number, char* dest, unsigned long capacity)
@@ -73,10 +88,10 @@ void FormatPostInstallKey(int number, char* dest, unsigned long capacity)
     FormatText(dest, capacity, POST_INSTALL_KEY_LAYOUT, number);
 }
 
-void ReadPostInstallCommand(int number, char* dest, unsigned long capacity)
+int ReadPostInstallCommand(int number, char* dest, unsigned long capacity)
 {
     char keyName[TEXT_CAPACITY];
     FormatPostInstallKey(number, keyName, sizeof keyName);
     const ProfileKey key = {SECTION_POST_INSTALL, keyName, ""};
-    ReadProfileValue(key, dest, capacity);
+    return ReadProfileValue(key, dest, capacity);
 }

@@ -45,12 +45,17 @@ extern char ProfilePath[TEXT_CAPACITY];
 extern char LanguageSection[TEXT_CAPACITY];
 
 // Reads one key of the setup profile from the file as it now stands: its value
-// cut to capacity - 1 characters, the empty text for a key present without a
-// value, the built-in default when the file, section or key is missing.
-void ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity);
+// cut to capacity - 1 bytes, the empty text for a key present without a
+// value, the built-in default when the file, section or key is missing. A cut
+// value ends on a whole character and holds only bytes of the profile.
+// Returns 1 when the value surely arrived whole, 0 when it may have been cut:
+// it filled the buffer, or stopped one byte short of it, which is where a
+// double-byte code page stops when a character does not fit.
+int ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity);
 
 // The name of post-install key number: "Command<number>".
 void FormatPostInstallKey(int number, char* dest, unsigned long capacity);
 
-// Reads "Command<number>" of "PostInstall", empty when missing.
-void ReadPostInstallCommand(int number, char* dest, unsigned long capacity);
+// Reads "Command<number>" of "PostInstall", empty when missing, as
+// ReadProfileValue does.
+int ReadPostInstallCommand(int number, char* dest, unsigned long capacity);

@@ -155,7 +155,7 @@ static int InstallerRecordedSuccess(void)
 int RunPostInstallCommands(void)
 {
     // Command lines are read whole: a cut one would run something else.
-    char commandText[COMMAND_CAPACITY];
+    char commandText[COMMAND_READ_CAPACITY];
     char keyName[TEXT_CAPACITY];
     ReadPostInstallCommand(1, commandText, sizeof commandText);
     if (!InstallerRecordedSuccess())

@@ -61,15 +61,21 @@ INSTANTIATE_TEST_SUITE_P(
                       {"C:\\Set"}, "C:\\Set\\nissetup.ini"},
         DirectoryCase{"ModulePathWithoutBackslash", "setup.exe", "C:\\Started\\Here", {}, {},
                       {}, "C:\\Started\\Here\\nissetup.ini"},
-        DirectoryCase{"DriveRootGetsOneMoreBackslash", "D:\\setup.exe", "C:\\Elsewhere",
-                      {{"D:", "D:\\"}}, {}, {"D:"}, "D:\\\\nissetup.ini"},
-        DirectoryCase{"DriveRootUsesTheDrivesDirectory", "D:\\setup.exe", "C:\\Elsewhere",
-                      {{"D:", "D:\\Work"}}, {}, {"D:"}, "D:\\Work\\nissetup.ini"},
+        // A launcher at a drive's root makes that root current, not the drive's
+        // current directory wherever the caller stands; one backslash is still put in.
+        DirectoryCase{"DriveRootIsMadeCurrent", "D:\\setup.exe", "C:\\Elsewhere", {}, {},
+                      {"D:\\"}, "D:\\\\nissetup.ini"},
+        DirectoryCase{"DriveRootStartedFromAFolderOfThatDrive", "D:\\setup.exe", "D:\\Work",
+                      {{"D:", "D:\\Work"}}, {}, {"D:\\"}, "D:\\\\nissetup.ini"},
         DirectoryCase{"NetworkShare", "\\\\server\\share\\set\\setup.exe", "C:\\Elsewhere",
                       {}, {}, {"\\\\server\\share\\set"},
                       "\\\\server\\share\\set\\nissetup.ini"},
-        DirectoryCase{"LastBackslashByteEvenAsTrailByte", "C:\\Dir\x95\\x.exe", "C:\\Elsewhere",
-                      {}, {0x95}, {"C:\\Dir\x95"}, "C:\\Dir\x95\\nissetup.ini"}),
+        DirectoryCase{"ShareRootIsMadeCurrent", "\\\\server\\share\\setup.exe", "C:\\Elsewhere",
+                      {}, {}, {"\\\\server\\share\\"}, "\\\\server\\share\\\\nissetup.ini"},
+        // "\x83\x41\x95\x5C" is one katakana and one kanji of code page 932: its
+        // 0x5C is a trail byte, not a backslash.
+        DirectoryCase{"TrailByte5CIsNoBackslash", "C:\\Set\\\x83\x41\x95\\.exe", "C:\\Elsewhere",
+                      {}, {0x83, 0x95}, {"C:\\Set"}, "C:\\Set\\nissetup.ini"}),
     [](const ::testing::TestParamInfo<DirectoryCase>& info) {
         return std::string(info.param.name);
     });

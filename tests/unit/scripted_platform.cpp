@@ -394,7 +394,10 @@ unsigned long ReadProfileString(const char* section, const char* key, const char
     std::string value = defaultText;
     auto f = w.ini.find(file);
     auto raw = w.writtenFiles.find(Upper(file));
-    if (f != w.ini.end()) {
+    auto entry = w.files.find(Upper(file));
+    if (entry != w.files.end() && (entry->second.attributes & 0x10ul)) {
+        w.lastError = kErrorAccessDenied;   // a folder: the default, as Windows gives it
+    } else if (f != w.ini.end()) {
         auto s = f->second.find(Lower(section));
         if (s != f->second.end()) {
             auto k = s->second.find(Lower(key));
@@ -406,8 +409,21 @@ unsigned long ReadProfileString(const char* section, const char* key, const char
         if (found) value = fromFile;
     }
     if (capacity == 0) return 0;
-    size_t n = value.size();
-    if (n > capacity - 1) n = capacity - 1;
+    // Whole characters of the ANSI code page, as many as fit before the terminator.
+    size_t n = 0;
+    while (n < value.size()) {
+        const size_t width =
+            w.leadBytes.count(static_cast<unsigned char>(value[n])) && n + 1 < value.size() ? 2 : 1;
+        if (n + width > capacity - 1) break;
+        n += width;
+    }
+    if (n < value.size() && n + 2 == capacity) {
+        // As Windows and Wine do where a double-byte character does not fit:
+        // one byte fewer, the byte after it left as it was, the count as if full.
+        std::memcpy(dest, value.data(), n);
+        dest[capacity - 1] = '\0';
+        return capacity - 1;
+    }
     std::memcpy(dest, value.data(), n);
     dest[n] = '\0';
     return static_cast<unsigned long>(n);
@@ -692,8 +708,21 @@ unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capa
         out += in[at];
         ++at;
     }
-    const unsigned long needed = static_cast<unsigned long>(out.size() + 1);
-    if (needed <= capacity) std::memcpy(dest, out.c_str(), needed);
+    // On a double-byte code page the count is of characters, not bytes (as
+    // Wine counts): a result that needs more bytes than the buffer holds may
+    // fill it without a terminator and still report that it fitted.
+    size_t characters = 0;
+    for (size_t at = 0; at < out.size(); ++characters)
+        at += w.leadBytes.count(static_cast<unsigned char>(out[at])) && at + 1 < out.size() ? 2 : 1;
+    const unsigned long needed = static_cast<unsigned long>(characters + 1);
+    if (out.size() + 1 <= capacity) {
+        std::memcpy(dest, out.c_str(), out.size() + 1);
+    } else if (needed <= capacity) {
+        std::memcpy(dest, out.data(), capacity);
+    } else if (capacity > 0) {
+        std::memcpy(dest, out.data(), capacity - 1);
+        dest[capacity - 1] = '\0';
+    }
     return needed;
 }
 

@@ -200,8 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
                      true,
                      "C:\\\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67\\"
                      "\x83\x65\x83\x93\x83\x76\x83\x8C\x81\x5B\x83\x67.INI"},
-        CapitalsCase{"LeadByteLast", kLead81, "TEMPLATE=c:\\ab\x81", true, "C:\\AB\x81"},
-        CapitalsCase{"LeadByteAlone", kLead81, "TEMPLATE=\x81", true, "\x81"},
+        // Half a character names no file: some systems drop it and open another.
+        CapitalsCase{"LeadByteLast", kLead81, "TEMPLATE=c:\\ab\x81", false, "C:\\AB\x81"},
+        CapitalsCase{"LeadByteAlone", kLead81, "TEMPLATE=\x81", false, "\x81"},
         // The copy ends with the lead byte: nothing past its terminator is read
         // (under the sanitizers a read past the copy fails this row).
         CapitalsCase{"LeadByteLastOfTheCutCopy", kLead81, kBeforeLastByte + "\x81" "n\x81" "nnn",
