@@ -111,6 +111,46 @@ INSTANTIATE_TEST_SUITE_P(
                     "first", 5}),
     CaseName<ProfileCase>);
 
+// Where a double-byte character does not fit, the read writes one byte fewer,
+// leaves the byte after it as it was and counts as if the buffer were full.
+TEST_F(SeamTest, DoubleByteCutStopsOneByteShortAndLeavesTheNextByte) {
+    if (!seam::DoubleByteCodePage()) GTEST_SKIP() << "needs a double-byte code page";
+    const std::string te = "\x83\x65";
+    const std::string file = InRoot("%R\\nissetup.ini");
+    seam::PutFile(file, "[S]\r\nK=" + std::string(510, 'a') + te + te + te + "\r\nW=" +
+                            std::string(509, 'a') + te + "\r\n");
+    std::vector<char> dest(520, '#');
+
+    const unsigned long count = ReadProfileString("S", "K", "", dest.data(), 512, file.c_str());
+
+    EXPECT_EQ(511ul, count) << "counted as full";
+    EXPECT_EQ(std::string(510, 'a'), std::string(dest.data(), 510));
+    EXPECT_EQ('#', dest[510]) << "left as it was";
+    EXPECT_EQ('\0', dest[511]);
+    EXPECT_EQ('#', dest[512]);
+
+    // A character that ends on the last byte fits whole.
+    std::fill(dest.begin(), dest.end(), '#');
+    EXPECT_EQ(511ul, ReadProfileString("S", "W", "", dest.data(), 512, file.c_str()));
+    EXPECT_EQ(std::string(509, 'a') + te, std::string(dest.data()));
+}
+
+TEST_F(SeamTest, DoubleByteExpansionCountsCharactersAndMayLeaveNoTerminator) {
+    if (!seam::DoubleByteCodePage()) GTEST_SKIP() << "needs a double-byte code page";
+    std::string te;
+    for (int i = 0; i < 84; ++i) te += "\x83\x65";
+    const std::string name = "C:\\" + te + "\\" + te + "\\" + te + "\x83\x65.log";
+    ASSERT_EQ(515u, name.size());
+    seam::PutEnvironment("SEAM_LONG", name);
+    std::vector<char> dest(520, '#');
+
+    const unsigned long needed = ExpandEnvironment("%SEAM_LONG%", dest.data(), 512);
+
+    EXPECT_EQ(263ul, needed) << "262 characters and the terminator, in 515 bytes";
+    EXPECT_EQ(nullptr, std::memchr(dest.data(), '\0', 512)) << "no terminator within the buffer";
+    EXPECT_EQ('#', dest[512]);
+}
+
 // ----- registry -----------------------------------------------------------------------
 
 struct KeyOpenCase {
@@ -543,6 +583,106 @@ TEST_F(SeamTest, ModulePathCutToItsBuffer) {
     // Cut and left without a terminator, as Windows XP does (later Windows
     // terminates one byte shorter): the logic terminates the path itself.
     EXPECT_EQ(std::string(path, 8), std::string(cut, 8));
+}
+
+}  // namespace
+
+namespace {
+
+// ----- a file's stamp, folders with an access list, a handle's attributes ---------------
+
+TEST_F(SeamTest, StampTellsAFileFromItsMissingFileAndFolder) {
+    const std::string file = InRoot("%R\\status.ini");
+    seam::PutFile(file, "[T]\r\nK=1\r\n");
+    OsFileStamp stamp = {0, 0, 0, 0};
+
+    ASSERT_NE(0, GetFileStamp(file.c_str(), &stamp));
+    EXPECT_EQ(0u, stamp.attributes & kAttributeDirectory);
+    EXPECT_EQ(10ull, stamp.size);
+    EXPECT_NE(0ull, stamp.lastWriteTime);
+    EXPECT_NE(0ull, stamp.creationTime);
+
+    EXPECT_EQ(0, GetFileStamp(InRoot("%R\\none.ini").c_str(), &stamp));
+    EXPECT_EQ(static_cast<unsigned long>(kErrorFileNotFound), LastOsError());
+    EXPECT_EQ(0, GetFileStamp(InRoot("%R\\none\\status.ini").c_str(), &stamp));
+    EXPECT_EQ(static_cast<unsigned long>(kErrorPathNotFound), LastOsError());
+}
+
+TEST_F(SeamTest, FolderWithAnAccessListIsMadeOnceBelowAFolderThatExists) {
+    const char sddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+    const std::string folder = InRoot("%R\\Logs");
+
+    EXPECT_NE(0, CreateFolderWithAccess(folder.c_str(), sddl));
+    const unsigned long attributes = GetFileAttributesOf(folder.c_str());
+    ASSERT_NE(OS_INVALID_FILE_ATTRIBUTES, attributes);
+    EXPECT_NE(0u, attributes & kAttributeDirectory);
+
+    EXPECT_EQ(0, CreateFolderWithAccess(folder.c_str(), sddl));
+    EXPECT_EQ(183ul, LastOsError()) << "ERROR_ALREADY_EXISTS";
+    EXPECT_EQ(0, CreateFolderWithAccess(InRoot("%R\\none\\Logs").c_str(), sddl));
+    EXPECT_EQ(static_cast<unsigned long>(kErrorPathNotFound), LastOsError());
+}
+
+TEST_F(SeamTest, HandleOpenedNotFollowingReparsePointsTellsItsAttributes) {
+    const std::string path = InRoot("%R\\run.log");
+    OsHandle file = OpenFileHandle(path.c_str(), OS_FILE_APPEND_DATA, kShareAll, OS_OPEN_ALWAYS,
+                                   OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    ASSERT_NE(OS_INVALID_HANDLE, file);
+    unsigned long attributes = 0xFFFFFFFFul;
+
+    EXPECT_NE(0, GetHandleAttributes(file, &attributes));
+    EXPECT_EQ(0u, attributes & (kAttributeDirectory | OS_FILE_ATTRIBUTE_REPARSE_POINT));
+    CloseOsHandle(file);
+}
+
+// ----- what the log asks of the system ----------------------------------------------------
+
+TEST_F(SeamTest, SystemHasTextForCommonErrorsAndNoneForAnUnknownOne) {
+    char text[512];
+    std::memset(text, '#', sizeof text);
+    const unsigned long flags = OS_FORMAT_MESSAGE_FROM_SYSTEM | OS_FORMAT_MESSAGE_IGNORE_INSERTS;
+
+    const unsigned long count = FormatSystemMessage(flags, 2, 0x0409, text, sizeof text);
+
+    ASSERT_NE(0ul, count);
+    ASSERT_LT(count, sizeof text);
+    EXPECT_EQ(count, std::strlen(text));
+    EXPECT_EQ("\r\n", std::string(text + count - 2)) << "the system's text ends its line";
+    EXPECT_EQ(0ul, FormatSystemMessage(flags, 99999, 0x0409, text, sizeof text));
+}
+
+TEST_F(SeamTest, ContextQueriesAnswer) {
+    char name[512] = "";
+    unsigned long size = sizeof name;
+    EXPECT_NE(0, GetComputerNameText(name, &size));
+    EXPECT_EQ(size, std::strlen(name));
+    EXPECT_NE(0ul, size);
+    size = sizeof name;
+    EXPECT_NE(0, GetUserNameText(name, &size));
+    EXPECT_NE(0ul, std::strlen(name));
+    char sid[512] = "";
+    EXPECT_NE(0, GetProcessUserSidText(sid, sizeof sid));
+    EXPECT_EQ(0u, std::string(sid).rfind("S-1-", 0)) << sid;
+    unsigned long session = 99;
+    EXPECT_NE(0, GetOwnSessionId(&session));
+    unsigned long major = 0, minor = 0, build = 0;
+    EXPECT_EQ(1, QueryWindowsVersion(&major, &minor, &build));
+    EXPECT_GE(major, 5ul);
+    unsigned short processMachine = 0xFFFF, nativeMachine = 0xFFFF;
+    const int wow64 = CallIsWow64Process2(&processMachine, &nativeMachine);
+    if (wow64 != OS_CALL_MISSING) {
+        EXPECT_EQ(1, wow64);
+        EXPECT_NE(OS_IMAGE_FILE_MACHINE_UNKNOWN, nativeMachine);
+    }
+}
+
+TEST_F(SeamTest, MonotonicCounterDoesNotGoBack) {
+    unsigned long long first = 0, second = 0, frequency = 0;
+    ASSERT_NE(0, ReadMonotonicCounter(&first));
+    ASSERT_NE(0, ReadMonotonicCounter(&second));
+    ASSERT_NE(0, ReadMonotonicFrequency(&frequency));
+    EXPECT_LE(first, second);
+    EXPECT_NE(0ull, frequency);
 }
 
 }  // namespace

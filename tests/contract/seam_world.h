@@ -30,6 +30,10 @@ void PutRegistryValue(const std::string& subKey, const std::string& name, unsign
 // An environment variable this process (and what it starts) sees.
 void PutEnvironment(const std::string& name, const std::string& value);
 
+// Whether the ANSI code page is a double-byte one with 0x83 a lead byte
+// (Japanese, 932). The scripted world makes it so; the real one tells.
+bool DoubleByteCodePage();
+
 // A command line that starts a program which ends at once with exit code 3.
 std::string ProgramEndingWithThree();
 // A command line whose program does not exist.

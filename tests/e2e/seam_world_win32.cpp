@@ -73,6 +73,8 @@ void PutEnvironment(const std::string& name, const std::string& value) {
     SetEnvironmentVariableA(name.c_str(), value.c_str());
 }
 
+bool DoubleByteCodePage() { return IsDBCSLeadByte(0x83) != 0; }
+
 std::string ProgramEndingWithThree() { return "cmd.exe /c exit 3"; }
 
 std::string ProgramThatDoesNotExist() { return "no-such-program-anywhere.exe /s"; }

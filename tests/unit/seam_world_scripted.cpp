@@ -50,6 +50,13 @@ void PutEnvironment(const std::string& name, const std::string& value) {
     scripted::TheWorld().environment[upper] = value;
 }
 
+bool DoubleByteCodePage() {
+    scripted::World& world = scripted::TheWorld();
+    for (int byte = 0x81; byte <= 0x9F; ++byte) world.leadBytes.insert(static_cast<unsigned char>(byte));
+    for (int byte = 0xE0; byte <= 0xFC; ++byte) world.leadBytes.insert(static_cast<unsigned char>(byte));
+    return true;
+}
+
 std::string ProgramEndingWithThree() { return kProgramEndingWithThree; }
 
 std::string ProgramThatDoesNotExist() { return kProgramThatDoesNotExist; }
