@@ -135,6 +135,20 @@ TEST_F(SeamTest, DoubleByteCutStopsOneByteShortAndLeavesTheNextByte) {
     EXPECT_EQ(std::string(509, 'a') + te, std::string(dest.data()));
 }
 
+// Why a template name that ends in half a character names no file: the open
+// drops the stray byte and finds another file.
+TEST_F(SeamTest, DoubleByteNameEndingInALoneLeadByteOpensTheNameWithoutIt) {
+    if (!seam::DoubleByteCodePage()) GTEST_SKIP() << "needs a double-byte code page";
+    const std::string path = InRoot("%R\\t.ini");
+    seam::PutFile(path, "[Silent]\r\n");
+
+    OsHandle file = OpenFileHandle((path + "\x83").c_str(), OS_GENERIC_READ,
+                                   OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE, OS_OPEN_EXISTING, 0);
+
+    EXPECT_NE(OS_INVALID_HANDLE, file);
+    if (file != OS_INVALID_HANDLE) CloseOsHandle(file);
+}
+
 TEST_F(SeamTest, DoubleByteExpansionCountsCharactersAndMayLeaveNoTerminator) {
     if (!seam::DoubleByteCodePage()) GTEST_SKIP() << "needs a double-byte code page";
     std::string te;

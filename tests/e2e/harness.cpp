@@ -286,6 +286,36 @@ std::string Describe(const Tree& tree) {
     return out.str();
 }
 
+std::string UnixNameOf(const std::string& path) {
+    typedef char*(CDECL * UnixNameCall)(const WCHAR*);
+    UnixNameCall call = reinterpret_cast<UnixNameCall>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!call) return "";
+    char* unix = call(WidePath(path).c_str());
+    if (!unix) return "";
+    std::string name = unix;
+    HeapFree(GetProcessHeap(), 0, unix);
+    return name;
+}
+
+bool RunUnixCommand(const std::string& line, const std::function<bool()>& until) {
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started = {};
+    std::string writable = line;
+    if (!CreateProcessA(nullptr, &writable[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &started))
+        return false;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    // Wine's handle of a Unix program does not wait for it.
+    for (int tries = 0; tries < 100; ++tries) {
+        if (until()) return true;
+        Sleep(50);
+    }
+    return until();
+}
+
 // ----- registry --------------------------------------------------------------
 
 bool ReadRegTree(HKEY root, const std::string& path, RegKey* out) {

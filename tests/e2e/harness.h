@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <ostream>
 #include <set>
@@ -62,6 +63,12 @@ struct TreeEntry {
 using Tree = std::map<std::string, TreeEntry>;
 Tree ListTree(const std::string& root, const std::set<std::string>& skip = {});
 std::string Describe(const Tree& tree);  // one line per entry, for diffs
+
+// Under Wine: the Unix name of a Windows path ("" elsewhere), and a Unix
+// program started with this line (such as "Z:\\bin\\ln -s a b"), which runs
+// on its own: until is asked every 50 ms, for at most 5 s, and its answer returned.
+std::string UnixNameOf(const std::string& path);
+bool RunUnixCommand(const std::string& line, const std::function<bool()>& until);
 
 // ----- registry ----------------------------------------------------------
 

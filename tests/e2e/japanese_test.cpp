@@ -237,7 +237,101 @@ INSTANTIATE_TEST_SUITE_P(
                      "template=%R\\%J\\missing.ini", TemplateOutcome::NotExist,
                      "%R\\%J\\MISSING.INI"},
         TemplateCase{"ReadOnlyShowsTheNameIntact", "%J\\ro.ini", true, "template=%R\\%J\\ro.ini",
-                     TemplateOutcome::ReadOnly, "%R\\%J\\RO.INI"}),
+                     TemplateOutcome::ReadOnly, "%R\\%J\\RO.INI"},
+        // A name that ends in half a character cannot be given here: Wine's
+        // conversion of the command line drops the stray byte before setup.exe
+        // sees it. The host tests and the seam contract hold that case.
+        TemplateCase{"JapaneseNameEndingInATrailByteE", "t\x83\x65.ini", false,
+                     "template=%R\\t\x83\x65.ini", TemplateOutcome::Passes, ""}),
     [](const ::testing::TestParamInfo<TemplateCase>& info) { return std::string(info.param.label); });
+
+// ----- values cut inside a double-byte character --------------------------------------
+
+// テ: lead byte 0x83, trail byte 0x65.
+const std::string kTe = "\x83\x65";
+
+std::string Times(const std::string& text, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+TEST_F(JapaneseTest, LogNameThatExpandsPastItsBufferGivesNoLog) {
+    // 262 characters in 515 bytes: the expansion's count (263) says it fits 512.
+    const std::string folder = "C:\\" + Times(kTe, 84);
+    const std::string name = folder + "\\" + Times(kTe, 84) + "\\" + Times(kTe, 85) + ".log";
+    ASSERT_EQ(515u, name.size());
+    ASSERT_FALSE(e2e::Exists(folder));
+    ASSERT_TRUE(SetEnvironmentVariableA("E2E_LONG_LOG", name.c_str()));
+    WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe", "LOG_FILE=%E2E_LONG_LOG%"});
+    ArrangeClient(4, 91);
+    InstallerRecordsStatus("installer", "1");
+
+    WatchedRun run = Launch("/s");
+    SetEnvironmentVariableA("E2E_LONG_LOG", nullptr);
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode) << "the run is the same without its log";
+    EXPECT_FALSE(e2e::Exists(folder)) << "no folder of a name the profile does not give";
+    EXPECT_FALSE(e2e::Exists(name.substr(0, name.size() - 4)));
+    e2e::RemoveTree(folder);
+}
+
+TEST_F(JapaneseTest, CutPostInstallCommandIsNeverRun) {
+    // The installer's line is exactly 32,766 characters, the longest Windows
+    // starts; Command1 has 32,766 single bytes and then "テテ", so its read
+    // stops inside a character. setup.exe is started by a name shorter than
+    // the installer's, so that its own line stays within the limit.
+    const std::string arguments = std::string(32766 - 14, 'x');
+    WriteJapaneseProfile({"Command1=cmd1.exe " + std::string(32766 - 9, 'a') + kTe + kTe});
+    ArrangeClient(4, 91);
+    InstallerRecordsStatus("installer", "1");
+
+    // A relative program name is looked for from the caller's own folder.
+    char caller[MAX_PATH * 2] = "";
+    GetCurrentDirectoryA(sizeof caller, caller);
+    ASSERT_TRUE(SetCurrentDirectoryA(SetDir().c_str()));
+    WatchedRun run = RunWatched(".\\setup.exe " + arguments, SetDir());
+    SetCurrentDirectoryA(caller);
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode) << "a command that cannot start is passed over";
+    ASSERT_EQ(1u, StartsOf("installer").size());
+    EXPECT_EQ(32766u, StartsOf("installer")[0].commandLine.size());
+    EXPECT_EQ(std::vector<Record>{}, StartsOf("cmd1")) << "a cut command line was started";
+}
+
+TEST_F(JapaneseTest, CutMessageShowsOnlyTheProfilesBytes) {
+    WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=missing.exe", "[1041]",
+                  "PROGRAM_NOT_EXIST=" + std::string(510, 'a') + kTe + kTe + kTe});
+    ArrangeClient(4, 91);
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(1u, run.exitCode);
+    ASSERT_EQ(1u, run.boxes.size());
+    // 510 letters, then the layout's line feed fills the box: no byte of no profile.
+    EXPECT_EQ(std::string(510, 'a') + "\n", run.boxes[0].text);
+}
+
+// ア表.exe: the second byte of 表 is 0x5C.
+const char kLauncherWith5C[] = "\x83\x41\x95\x5C.exe";
+
+TEST_F(JapaneseTest, LauncherWhoseNameHoldsTheByte5CReadsItsOwnProfile) {
+    ASSERT_TRUE(CopyFileA(LauncherPath().c_str(), InSet(kLauncherWith5C).c_str(), FALSE));
+    WriteJapaneseProfile();
+    ArrangeClient(4, 91);
+    InstallerRecordsStatus("installer", "1");
+    // The caller's folder holds a profile of its own, naming another program.
+    e2e::WriteBytes(Elsewhere() + "\\nissetup.ini", "[GENERAL]\r\nPROGRAM_TO_LAUNCH=elsewhere.exe\r\n");
+
+    WatchedRun run = LaunchLine("\"" + InSet(kLauncherWith5C) + "\" /s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(std::vector<SeenBox>{}, run.boxes);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(std::vector<Record>{Start("installer", "installer.exe /s")}, StartsOf("installer"));
+}
 
 }  // namespace

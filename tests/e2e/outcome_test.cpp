@@ -354,43 +354,18 @@ TEST_F(OutcomeTest, MissingLogFoldersAreMadeForSystemAndAdministrators) {
         EXPECT_NE(std::string::npos, plain.find(";;;WD)")) << "the control: " << plain;
 }
 
-// Wine's own call that gives a path's Unix name.
-std::string UnixNameOf(const std::string& path) {
-    typedef char*(CDECL * UnixNameCall)(const WCHAR*);
-    UnixNameCall call = reinterpret_cast<UnixNameCall>(reinterpret_cast<void*>(
-        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
-    if (!call) return "";
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char* unix = call(wide);
-    if (!unix) return "";
-    std::string name = unix;
-    HeapFree(GetProcessHeap(), 0, unix);
-    return name;
-}
-
 TEST_F(OutcomeTest, NoLogThroughASymbolicLinkOnItsPath) {
     if (!e2e::UnderWine()) GTEST_SKIP() << "makes the link with the Unix ln";
     ArrangeClient(4, 91);
     e2e::MakeDirectories(Root() + "\\target");
     // Wine shows a Unix symbolic link to a folder as a reparse point.
-    const std::string target = UnixNameOf(Root() + "\\target");
-    const std::string link = UnixNameOf(Root()) + "/link";
+    const std::string target = e2e::UnixNameOf(Root() + "\\target");
+    const std::string link = e2e::UnixNameOf(Root()) + "/link";
     ASSERT_FALSE(target.empty());
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started = {};
-    std::string line = "Z:\\bin\\ln -s " + target + " " + link;
-    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &started));
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    // A Unix program started from Wine runs on its own: wait for the link to be there.
-    DWORD attributes = INVALID_FILE_ATTRIBUTES;
-    for (int tries = 0; tries < 100 && attributes == INVALID_FILE_ATTRIBUTES; ++tries) {
-        Sleep(50);
-        attributes = GetFileAttributesA((Root() + "\\link").c_str());
-    }
+    const std::string linkPath = Root() + "\\link";
+    ASSERT_TRUE(e2e::RunUnixCommand("Z:\\bin\\ln -s " + target + " " + link,
+                                    [&] { return e2e::Exists(linkPath); }));
+    const DWORD attributes = GetFileAttributesA(linkPath.c_str());
     ASSERT_NE(INVALID_FILE_ATTRIBUTES, attributes);
     ASSERT_NE(0u, attributes & FILE_ATTRIBUTE_REPARSE_POINT) << "Wine shows the link as a reparse point";
     WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe",
@@ -404,12 +379,7 @@ TEST_F(OutcomeTest, NoLogThroughASymbolicLinkOnItsPath) {
     EXPECT_TRUE(ChainRan());
     EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log")) << "the log followed the link";
     // Under Wine, deleting a link deletes what it points at: the link goes by rm.
-    line = "Z:\\bin\\rm " + link;
-    ASSERT_TRUE(CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                               &startup, &started));
-    CloseHandle(started.hThread);
-    CloseHandle(started.hProcess);
-    for (int tries = 0; tries < 100 && e2e::Exists(Root() + "\\link"); ++tries) Sleep(50);
+    EXPECT_TRUE(e2e::RunUnixCommand("Z:\\bin\\rm " + link, [&] { return !e2e::Exists(linkPath); }));
 }
 
 }  // namespace

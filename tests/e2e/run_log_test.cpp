@@ -42,6 +42,7 @@ protected:
     }
     void TearDown() override {
         SetEnvironmentVariableA("E2E_LOG_DIR", nullptr);
+        SetEnvironmentVariableA("E2E_HX", nullptr);
         LauncherTest::TearDown();
     }
 
@@ -344,6 +345,18 @@ INSTANTIATE_TEST_SUITE_P(
         UnwritableCase{"InsideAFile", "%R\\set\\setup.exe\\setup.log", [](const std::string&) {}},
         UnwritableCase{"FolderInItsPlace", "%R\\logdir",
                        [](const std::string& root) { e2e::MakeDirectories(root + "\\logdir"); }},
+        // 120 variables of one letter each make a name of fewer than 511
+        // characters from a value of more: the value was cut by its read.
+        UnwritableCase{"ValueLongerThan511Characters",
+                       "%R\\logs\\" + [] {
+                           std::string many;
+                           for (int i = 0; i < 120; ++i) many += "%E2E_HX%";
+                           return many;
+                       }() + ".log",
+                       [](const std::string& root) {
+                           e2e::MakeDirectories(root + "\\logs");
+                           SetEnvironmentVariableA("E2E_HX", "x");
+                       }},
         // Folders are made below an existing root only.
         UnwritableCase{"DriveMissing", "Q:\\no such drive\\setup.log", [](const std::string&) {}},
         UnwritableCase{"InvalidName", "%R\\bad|name?.log", [](const std::string&) {}}),

@@ -116,6 +116,37 @@ TEST_F(SpineTest, TypicalStartFromAnotherDirectoryRunsInstallerInLauncherDirecto
               Records());
 }
 
+// A launcher at the root of a drive: installation media carry setup.exe there.
+// Started from another folder of that drive, it must still read the profile
+// at the root, not the caller's folder.
+TEST_F(SpineTest, LauncherAtADrivesRootReadsTheProfileThere) {
+    if (!e2e::UnderWine()) GTEST_SKIP() << "maps a drive letter with a link in the prefix";
+    const std::string media = Root() + "\\media";
+    e2e::MakeDirectories(media + "\\sub");
+    ASSERT_TRUE(CopyFileA(LauncherPath().c_str(), (media + "\\setup.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(InSet("installer.exe").c_str(), (media + "\\installer.exe").c_str(), FALSE));
+    e2e::WriteBytes(media + "\\nissetup.ini", "[GENERAL]\r\nPROGRAM_TO_LAUNCH=installer.exe\r\n");
+    e2e::WriteBytes(media + "\\sub\\nissetup.ini", "[GENERAL]\r\nPROGRAM_TO_LAUNCH=elsewhere.exe\r\n");
+    InstallerRecordsStatus("installer", "1");
+    // E: is a link in the prefix's dosdevices folder, beside c:.
+    const std::string drive = e2e::UnixNameOf("C:\\");
+    ASSERT_FALSE(drive.empty());
+    const std::string dosdevices = drive.substr(0, drive.rfind("/c:"));
+    ASSERT_FALSE(e2e::Exists("E:\\")) << "drive E: is taken in this prefix";
+    ASSERT_TRUE(e2e::RunUnixCommand("Z:\\bin\\ln -s " + e2e::UnixNameOf(media) + " " + dosdevices + "/e:",
+                                    [] { return e2e::Exists("E:\\setup.exe"); }));
+
+    WatchedRun run = RunWatched("E:\\setup.exe /s", "E:\\sub");
+
+    EXPECT_TRUE(e2e::RunUnixCommand("Z:\\bin\\rm " + dosdevices + "/e:",
+                                    [] { return !e2e::Exists("E:\\"); }));
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(std::vector<SeenBox>{}, run.boxes);
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ((std::vector<Record>{{"start", "installer", "installer.exe /s", "E:\\"}}),
+              StartsOf("installer"));
+}
+
 // ----- no profile at all ------------------------------------------------------
 
 struct NoProfileCase {

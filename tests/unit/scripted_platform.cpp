@@ -570,7 +570,17 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
                         unsigned long creationDisposition, unsigned long flagsAndAttributes) {
     World& w = TheWorld();
     Log(Call::OpenFile, name);
-    const std::string path = Upper(name);
+    std::string path = Upper(name);
+    // As Wine converts the name: a lone lead byte at its end is dropped.
+    size_t at = 0;
+    while (at < path.size()) {
+        const bool lead = w.leadBytes.count(static_cast<unsigned char>(path[at])) > 0;
+        if (lead && at + 1 == path.size()) {
+            path.pop_back();
+            break;
+        }
+        at += lead ? 2 : 1;
+    }
     const bool folderExists = FolderExists(FolderOf(path));
     if (creationDisposition == OS_OPEN_ALWAYS) {
         // A file the launcher writes: created when missing, never its folder.
