@@ -59,6 +59,18 @@ std::string EntryName(FuzzedDataProvider& input)
     return name;
 }
 
+// Single bytes up to where a buffer ends, then double-byte characters ("テ"
+// in code page 932) across it: where the reads stop one byte short.
+std::string BoundaryValue(FuzzedDataProvider& input)
+{
+    static const size_t ends[] = {508, 509, 510, 511, 512, 32764, 32765, 32766, 32767, 32768};
+    std::string value = input.ConsumeBool() ? "cmd.exe " : "";
+    value += std::string(input.PickValueInArray(ends) - value.size(), 'a');
+    for (int i = input.ConsumeIntegralInRange(0, 3); i > 0; --i)
+        value += "\x83\x65";
+    return value;
+}
+
 std::vector<unsigned char> Bytes(FuzzedDataProvider& input, size_t most)
 {
     std::string text = input.ConsumeRandomLengthString(most);
@@ -98,7 +110,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string key = input.ConsumeBool()
             ? std::string(input.PickValueInArray(PROFILE_KEYS))
             : input.ConsumeRandomLengthString(20);
-        scripted::SetIniValue(PROFILE, section, key, input.ConsumeRandomLengthString(100000));
+        scripted::SetIniValue(PROFILE, section, key,
+                              input.ConsumeBool() ? BoundaryValue(input)
+                                                  : input.ConsumeRandomLengthString(100000));
     }
 
     // The common-files directory: any type, any size.
@@ -236,6 +250,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // A failing installer that left its status file as it was recorded nothing.
     if ((statusWrite == 0 || statusWrite == 4) && !IsSuccessOrRestartCode(installerCode))
         Require(code != 0 && !IsSuccessOrRestartCode(code), "an earlier run's record taken as success");
+    // Whatever ran after the installer is a post-install value as the profile holds it.
+    std::vector<std::string> commands;
+    for (const auto& section : world.ini[PROFILE])
+        if (section.first == "postinstall")
+            for (const auto& entry : section.second)
+                commands.push_back(entry.second);
+    for (size_t i = 1; i < world.processes.size(); ++i) {
+        bool whole = false;
+        for (const std::string& command : commands)
+            whole = whole || command == world.processes[i].commandLine;
+        Require(whole, "a post-install command line that is not the profile's value");
+    }
+    // A box cut at its end shows only whole characters (a profile value may
+    // hold half a character of its own, and is shown as it is).
+    if (!world.leadBytes.empty())
+        for (const scripted::Box& box : world.boxes) {
+            if (box.text.size() < 510)
+                continue;
+            size_t at = 0;
+            while (at < box.text.size())
+                at += world.leadBytes.count((unsigned char)box.text[at]) ? 2 : 1;
+            Require(at == box.text.size(), "a box text that ends in half a character");
+        }
     RequireSoundEnd(commonFiles + "\\Novell\\ni");
     return 0;
 }
