@@ -25,8 +25,12 @@ static const unsigned long EXPANSION_CAPACITY = 2 * TEXT_CAPACITY;
 
 // Folders made for the log: the launcher runs as SYSTEM, and a user who may
 // create folders where the log goes (C:\, C:\ProgramData) must not be able
-// to read or redirect what it writes there.
+// to read or redirect what it writes there. On a share SYSTEM and
+// Administrators are the server's own, so the account that runs setup.exe
+// (the computer's account, for SYSTEM) is let in as well, or it could not
+// write the log into the folder it has just made.
 static const char LOG_FOLDER_ACCESS[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+static const char LOG_FOLDER_OWN_ACCESS[] = "(A;OICI;FA;;;%s)";
 
 static int IsRelativePath(const char* path)
 {
@@ -70,6 +74,16 @@ static int PathCrossesReparsePoint(char* path, unsigned long rootLength)
 // could not be made, or a part of the way is a file.
 static int MakeMissingFolders(char* path, unsigned long rootLength)
 {
+    char access[TEXT_CAPACITY];
+    char ownSid[TEXT_CAPACITY];
+    memset(ownSid, 0, sizeof ownSid);
+    const int ownKnown = GetProcessUserSidText(ownSid, sizeof ownSid);
+    ownSid[sizeof ownSid - 1] = '\0';
+    FormatText(access, sizeof access, "%s", LOG_FOLDER_ACCESS);
+    if (ownKnown && ownSid[0] != '\0') {
+        const unsigned long length = (unsigned long)strlen(access);
+        FormatText(access + length, sizeof access - length, LOG_FOLDER_OWN_ACCESS, ownSid);
+    }
     for (char* at = (char*)NextBackslash(FirstBelowRoot(path, rootLength)); at != nullptr;
          at = (char*)NextBackslash(at + 1)) {
         *at = '\0';
@@ -77,7 +91,7 @@ static int MakeMissingFolders(char* path, unsigned long rootLength)
         int usable = attributes != OS_INVALID_FILE_ATTRIBUTES &&
                      (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) != 0;
         if (attributes == OS_INVALID_FILE_ATTRIBUTES) {
-            usable = CreateFolderWithAccess(path, LOG_FOLDER_ACCESS);
+            usable = CreateFolderWithAccess(path, access);
             if (usable && MadeFolder[0] == '\0')
                 FormatText(MadeFolder, sizeof MadeFolder, "%s", path);
         }

@@ -6,8 +6,8 @@
 // variables; a relative name is taken from launcherDirectory. The file is
 // appended to and shared, so that a reader or another run may have it open.
 // It is created when missing, and so are its missing folders below an
-// existing drive root or share, each with an access list of its own (SYSTEM
-// and Administrators). A path that holds a reparse point (a junction or a
+// existing drive root or share, each with an access list of its own (SYSTEM,
+// Administrators and the account that runs setup.exe). A path that holds a reparse point (a junction or a
 // symbolic link), a name that does not expand whole, an empty name, or a log
 // that cannot be opened mean no log: nothing else changes.
 void OpenRunLog(const char* configuredName, const char* launcherDirectory);

@@ -128,8 +128,8 @@ static void LogStart(const char* modulePath, const char* argumentText, const Sta
         return;
     LogLine("setup.exe %s started: %s", LAUNCHER_VERSION_TEXT, modulePath);
     if (RunLogMadeFolder()[0] != '\0')
-        LogLine("log folder made: %s, with the folders below it, for SYSTEM and Administrators "
-                "only", RunLogMadeFolder());
+        LogLine("log folder made: %s, with the folders below it, for SYSTEM, Administrators "
+                "and the account that runs setup.exe only", RunLogMadeFolder());
     LogRunContext();
     LogLine("arguments: %s", argumentText);
     const unsigned long profile = GetFileAttributesOf(ProfilePath);

@@ -335,8 +335,8 @@ TEST_F(OutcomeTest, MissingLogFoldersAreMadeForSystemAndAdministrators) {
     EXPECT_EQ(0u, run.exitCode);
     const std::vector<std::string> texts = e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log)));
     ASSERT_GE(texts.size(), 2u) << "no log at " << log;
-    EXPECT_EQ("log folder made: " + Root() + "\\ProgramData, with the folders below it, for SYSTEM "
-              "and Administrators only",
+    EXPECT_EQ("log folder made: " + Root() + "\\ProgramData, with the folders below it, for SYSTEM, "
+              "Administrators and the account that runs setup.exe only",
               texts[1]);
     // Wine keeps no access list of its own: it maps one onto the Unix mode
     // bits, which still shows whether everybody may read.

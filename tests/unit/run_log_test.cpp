@@ -655,12 +655,16 @@ TEST_F(RunLogTest, MissingFoldersAreMadeForAdministratorsOnlyBelowTheRoot) {
     ASSERT_EQ(world().madeFolders.size(), 2u);
     EXPECT_EQ(world().madeFolders[0].path, "C:\\ProgramData\\Vendor");
     EXPECT_EQ(world().madeFolders[1].path, "C:\\ProgramData\\Vendor\\Logs");
+    // The account that runs setup.exe too: on a share SYSTEM and
+    // Administrators are the server's, and the folder would lock its maker out.
     for (const FolderMade& made : world().madeFolders)
-        EXPECT_EQ(made.sddl, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)") << made.path;
+        EXPECT_EQ(made.sddl, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
+                             "(A;OICI;FA;;;S-1-5-21-1004336348-1177238915-682003330-1001)")
+            << made.path;
     const Lines lines = LogLines("C:\\PROGRAMDATA\\VENDOR\\LOGS\\SETUP.LOG");
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], "log folder made: C:\\ProgramData\\Vendor, with the folders below it, for "
-                        "SYSTEM and Administrators only");
+                        "SYSTEM, Administrators and the account that runs setup.exe only");
     EXPECT_EQ(world().fileOpens.back().flagsAndAttributes, 0x00200000ul)
         << "FILE_FLAG_OPEN_REPARSE_POINT: a link planted as the file is not followed";
 }
