@@ -1,5 +1,6 @@
 #!/bin/sh
-# One Xvfb screen and one fresh 32-bit Wine prefix bound to it, with a
+# One Xvfb screen and one fresh Wine prefix bound to it (32-bit unless
+# WINEARCH=win64 asks for a 64-bit one), with a
 # persistent wineserver, unmanaged windows and a process that keeps the
 # desktop up: the session every Windows program here runs in (the end-to-end
 # fixture, the demo, the bench, scripts/render-boxes).
@@ -13,8 +14,8 @@
 # STATE is a directory of the session's own: its log (STATE/wine.log), the
 # Xvfb's pid and, unless WINEPREFIX is set, the prefix (STATE/prefix). When
 # DISPLAY is not set, a free display is picked (the fixture gets both from
-# CTest; the scripts unset them first). Both are exported, with
-# WINEARCH=win32 and WINEDEBUG=-all, for the Wine commands that follow.
+# CTest; the scripts unset them first). Both are exported, with WINEARCH
+# (win32 when unset) and WINEDEBUG=-all, for the Wine commands that follow.
 #
 # Every Wine command here writes to STATE/wine.log, never to a pipe: Wine's
 # background services keep the output handles of the process that started
@@ -90,7 +91,9 @@ wine_session_start() {
     _state=$(cd "$_state" && pwd)
     _log=$_state/wine.log
     : >"$_log"
-    export WINEARCH=win32 WINEDEBUG=-all
+    # WINEARCH=win64 makes a 64-bit prefix, where the 32-bit programs run
+    # under WoW64 as on nearly every Windows today; 32-bit by default.
+    export WINEARCH="${WINEARCH:-win32}" WINEDEBUG=-all
     export WINEPREFIX="${WINEPREFIX:-$_state/prefix}"
     export DISPLAY="${DISPLAY:-$(wine_session_free_display)}"
 
