@@ -31,9 +31,14 @@ struct StatusFileState {
 };
 
 static char StatusPath[TEXT_CAPACITY];
-// A status path too long to compose would be another file.
-static int StatusPathFits = 0;
+// How the file stood before this run's installer; not answered until noted.
 static StatusFileState StatusBefore = {0, 0, {0, 0, 0, 0}, 0};
+
+// A status path too long to compose would be another file.
+static int ComposeStatusPath(void)
+{
+    return FormatText(StatusPath, sizeof StatusPath, STATUS_PATH_LAYOUT, CommonFilesDir);
+}
 
 static void LookAtStatusFile(StatusFileState* state)
 {
@@ -50,8 +55,8 @@ static void LookAtStatusFile(StatusFileState* state)
 
 void NoteStatusFileBeforeInstaller(void)
 {
-    StatusPathFits = FormatText(StatusPath, sizeof StatusPath, STATUS_PATH_LAYOUT, CommonFilesDir);
-    if (StatusPathFits)
+    memset(&StatusBefore, 0, sizeof StatusBefore);
+    if (ComposeStatusPath())
         LookAtStatusFile(&StatusBefore);
 }
 
@@ -109,7 +114,7 @@ static void LogStatusFile(const StatusFileState& after, const char* statusValue,
 // Whether this run's installer recorded success, and the run's outcome.
 static int InstallerRecordedSuccess(void)
 {
-    if (!StatusPathFits) {
+    if (!ComposeStatusPath()) {
         LogLine("status file: its path would be too long: no success");
         EndRunWith(OUTCOME_NO_SUCCESS_RECORDED, 0);
         return 0;
@@ -123,6 +128,8 @@ static int InstallerRecordedSuccess(void)
     statusValue[sizeof statusValue - 1] = '\0';
     const int unchanged = Unchanged(StatusBefore, after);
     LogStatusFile(after, statusValue, unchanged);
+    // The note belongs to one installer's run.
+    StatusBefore.answered = 0;
 
     const RunResult& run = TheRunResult;
     if (statusValue[0] != STATUS_SUCCESS) {

@@ -67,13 +67,24 @@ int main(int argc, char** argv) {
             built.boxMakerExe = DosPath(value);
     }
 
+    // The 64-bit configuration must really run the suite under WoW64.
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    char asked[8] = "";
+    GetEnvironmentVariableA("LAUNCHER_E2E_WOW64", asked, sizeof asked);
+    if (asked[0] == '1' && !wow64) {
+        std::printf("e2e: LAUNCHER_E2E_WOW64=1 but this 32-bit program does not run under WoW64\n");
+        return 1;
+    }
+
     DEVMODEA mode;
     std::memset(&mode, 0, sizeof mode);
     mode.dmSize = sizeof mode;
     EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode);
-    std::printf("e2e: %s, system language %u, user language %u, code page %u, display %lu bits "
+    std::printf("e2e: %s%s, system language %u, user language %u, code page %u, display %lu bits "
                 "per pixel, setup.exe %s\n",
-                e2e::UnderWine() ? "under Wine" : "on Windows", e2e::SystemLanguage(),
+                e2e::UnderWine() ? "under Wine" : "on Windows", wow64 ? ", under WoW64" : "",
+                e2e::SystemLanguage(),
                 static_cast<unsigned>(GetUserDefaultLangID()), GetACP(), mode.dmBitsPerPel,
                 built.setupExe.c_str());
     return RUN_ALL_TESTS();

@@ -4,6 +4,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "harness.h"
@@ -380,6 +381,81 @@ TEST_F(OutcomeTest, NoLogThroughASymbolicLinkOnItsPath) {
     EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log")) << "the log followed the link";
     // Under Wine, deleting a link deletes what it points at: the link goes by rm.
     EXPECT_TRUE(e2e::RunUnixCommand("Z:\\bin\\rm " + link, [&] { return !e2e::Exists(linkPath); }));
+}
+
+// ----- 64-bit Windows: what a 32-bit program sees there ---------------------------------
+
+bool UnderWow64() {
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    return wow64 != FALSE;
+}
+
+TEST_F(OutcomeTest, MarkersAndStatusFileLieInTheCommonFilesOfThisBitness) {
+    const std::string common = UnderWow64() ? "C:\\Program Files (x86)\\Common Files"
+                                            : "C:\\Program Files\\Common Files";
+    ASSERT_EQ(common, CommonFilesDir()) << "as a 32-bit program reads it";
+    ArrangeClient(4, 91);
+    WriteOutcomeProfile({});
+    AddZip("base.zip");
+    AddMarker("base.ver", "stale");
+    InstallerRecordsStatus("installer", "1");
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_FALSE(e2e::Exists(common + "\\Novell\\ni\\base.ver"));
+    const std::vector<std::string> texts = LogTexts();
+    for (const std::string& line :
+         {"common files directory: " + common,
+          "marker deleted: " + common + "\\Novell\\ni\\base.ver",
+          "status file " + common + "\\Novell\\ni\\data\\TessarinStatus.ini: InstallStatus=\"1\", "
+          "written during this run"})
+        EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end()) << line;
+}
+
+// The client's keys as an installer of the other bitness leaves them: in the
+// 64-bit view only, which a 32-bit program does not read.
+class Only64BitViewTest : public OutcomeTest {
+protected:
+    void TearDown() override {
+        HKEY software;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                          &software) == ERROR_SUCCESS) {
+            RegDeleteTreeA(software, "Novell");
+            RegDeleteKeyExA(software, "Novell", KEY_WOW64_64KEY, 0);
+            RegCloseKey(software);
+        }
+        OutcomeTest::TearDown();
+    }
+};
+
+TEST_F(Only64BitViewTest, ClientKeysOnlyInThe64BitViewCountAsMissingAndTheLogSaysWhere) {
+    if (!UnderWow64()) GTEST_SKIP() << "64-bit Windows only";
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                                             "SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion", 0,
+                                             nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                                             &key, nullptr));
+    const DWORD major = 4, minor = 91;
+    RegSetValueExA(key, "MajorVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&major), 4);
+    RegSetValueExA(key, "MinorVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&minor), 4);
+    RegCloseKey(key);
+    WriteOutcomeProfile({});
+
+    WatchedRun run = Launch("/s");
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(1u, run.exitCode) << "the decision is the 32-bit view's";
+    ASSERT_EQ(1u, run.boxes.size());
+    EXPECT_EQ(0u, run.boxes[0].text.rfind("Novell Client for Windows is not installed", 0));
+    const std::vector<std::string> texts = LogTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "network client: key HKLM\\SOFTWARE\\Novell is missing from the 32-bit "
+                        "registry view; it exists in the 64-bit registry view, which a 32-bit program "
+                        "does not read"),
+              texts.end());
 }
 
 }  // namespace
