@@ -59,8 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(result == 1, "no keyword, yet the check did not pass at once");
         Require(world.boxes.empty() && world.fileOpens.empty(), "no keyword, yet a file or a box");
     } else {
-        Require(!world.fileOpens.empty() || upper.size() - keyword - 9 >= 32768,
-                "a named template was not opened");
+        // A name that ends in half a character names no file.
+        const std::string name = upper.substr(keyword + 9);
+        size_t at = 0;
+        bool halfAtTheEnd = false;
+        while (at < name.size()) {
+            const bool lead = world.leadBytes.count((unsigned char)name[at]) != 0;
+            halfAtTheEnd = lead && at + 1 == name.size();
+            at += lead ? 2 : 1;
+        }
+        if (halfAtTheEnd)
+            Require(world.fileOpens.empty(), "a name ending in half a character was opened");
+        else
+            Require(!world.fileOpens.empty() || upper.size() - keyword - 9 >= 32768,
+                    "a named template was not opened");
         if (!world.fileOpens.empty())
             Require(world.fileOpens[0].name == upper.substr(keyword + 9), "the opened name is not the whole tail");
     }
