@@ -197,8 +197,11 @@ void AddIniSection(const std::string& file, const std::string& section) {
     g_world->ini[file][Lower(section)];
 }
 
-RegistryKey& RegistryKeyAt(const std::string& path) {
-    RegistryKey* node = &g_world->localMachine;
+namespace {
+
+// The key chain below root, created as needed.
+RegistryKey& KeyChainUnder(RegistryKey* root, const std::string& path) {
+    RegistryKey* node = root;
     for (const std::string& part : SplitKeyPath(path)) {
         std::unique_ptr<RegistryKey>& child = node->subKeys[Lower(part)];
         if (!child) child = std::make_unique<RegistryKey>();
@@ -207,14 +210,14 @@ RegistryKey& RegistryKeyAt(const std::string& path) {
     return *node;
 }
 
+}  // namespace
+
+RegistryKey& RegistryKeyAt(const std::string& path) {
+    return KeyChainUnder(&g_world->localMachine, path);
+}
+
 RegistryKey& RegistryKeyAt64(const std::string& path) {
-    RegistryKey* node = &g_world->localMachine64;
-    for (const std::string& part : SplitKeyPath(path)) {
-        std::unique_ptr<RegistryKey>& child = node->subKeys[Lower(part)];
-        if (!child) child = std::make_unique<RegistryKey>();
-        node = child.get();
-    }
-    return *node;
+    return KeyChainUnder(&g_world->localMachine64, path);
 }
 
 void RemoveRegistryKey(const std::string& path) {
