@@ -26,7 +26,7 @@ int ColorDepthAllowsRun(void)
 {
     // Where nobody sees the window station nobody sees the installer's
     // screens either, and the display query there reports nothing.
-    if (TheBoxPolicy == BOXES_PASSED_OVER_STATION || TheBoxPolicy == BOXES_PASSED_OVER_SESSION_ZERO) {
+    if (NobodySeesTheStation) {
         LogLine("colour check passed over: nobody sees this window station");
         return 1;
     }

@@ -166,19 +166,27 @@ static void LogStart(const char* modulePath, const char* argumentText, const Sta
 // run is unattended, not on a service's window station, and not in session 0
 // of Windows Vista and later, which holds no user's desktop. A query that
 // fails tells nothing, so boxes are shown.
+static int InSessionZeroSinceVista(StartFacts* facts)
+{
+    facts->sessionKnown = GetOwnSessionId(&facts->session);
+    if (!facts->sessionKnown || facts->session != 0)
+        return 0;
+    unsigned long minor = 0;
+    unsigned long build = 0;
+    facts->versionKnown = QueryWindowsVersion(&facts->major, &minor, &build) == 1;
+    return facts->versionKnown && facts->major >= FIRST_MAJOR_WITHOUT_SESSION_ZERO_DESKTOP;
+}
+
 static BoxPolicy DecideBoxPolicy(StartFacts* facts)
 {
+    // Whether anybody sees this window station at all, UNATTENDED or not:
+    // the colour check asks it.
+    NobodySeesTheStation = facts->station == STATION_NOT_VISIBLE || InSessionZeroSinceVista(facts);
     if (IsUnattendedOn(facts->unattended))
         return BOXES_PASSED_OVER_UNATTENDED;
     if (facts->station == STATION_NOT_VISIBLE)
         return BOXES_PASSED_OVER_STATION;
-    facts->sessionKnown = GetOwnSessionId(&facts->session);
-    if (!facts->sessionKnown || facts->session != 0)
-        return BOXES_SHOWN;
-    unsigned long minor = 0;
-    unsigned long build = 0;
-    facts->versionKnown = QueryWindowsVersion(&facts->major, &minor, &build) == 1;
-    if (facts->versionKnown && facts->major >= FIRST_MAJOR_WITHOUT_SESSION_ZERO_DESKTOP)
+    if (NobodySeesTheStation)
         return BOXES_PASSED_OVER_SESSION_ZERO;
     return BOXES_SHOWN;
 }
@@ -265,6 +273,7 @@ int RunLauncher(const char* argumentText)
     TheRunResult.installerEnded = 0;
     TheRunResult.installerExitCode = 0;
     TheBoxPolicy = BOXES_SHOWN;
+    NobodySeesTheStation = 0;
     TheMachine.underWow64 = WOW64_UNKNOWN;
     TheMachine.architecture = "unknown";
     RunSequence(argumentText, &facts);

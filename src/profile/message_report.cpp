@@ -10,6 +10,7 @@
 
 char MessageTitle[TEXT_CAPACITY];
 BoxPolicy TheBoxPolicy = BOXES_SHOWN;
+int NobodySeesTheStation = 0;
 
 static const char* PassedOverBecause(void)
 {

@@ -17,6 +17,10 @@ enum BoxPolicy {
 };
 extern BoxPolicy TheBoxPolicy;
 
+// Non-zero on a window station nobody sees: a service's, or session 0 since
+// Windows Vista. Set once at start-up, whatever UNATTENDED says.
+extern int NobodySeesTheStation;
+
 // Reads the message messageKey from the language section, lays it out with
 // layout (message text, then detail) into a 512-byte box text, logs it and
 // shows it under MessageTitle. Returns once the user has closed the box, or

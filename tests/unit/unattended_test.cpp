@@ -195,8 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
                    Scene::TooFewColours, true, 1, false, true, kPassedUnattended},
         PolicyCase{"UnattendedDisplayNotAnsweringPasses", "yes", Station::Visible, 1ul, 10ul,
                    Scene::Healthy, false, 0, false, true, kPassedUnattended},
+        // Nobody sees the installer's screens there either: the depth is not asked.
         PolicyCase{"UnattendedOnAServiceStation", "yes", Station::NotVisible, 1ul, 10ul,
-                   Scene::ClientTooOld, true, 0, false, true, kPassedUnattended},
+                   Scene::TooFewColours, true, 0, false, false, kPassedUnattended},
+        PolicyCase{"UnattendedInSessionZero", "yes", Station::Visible, 0ul, 10ul,
+                   Scene::TooFewColours, true, 0, false, false, kPassedUnattended},
         // Session 0 holds no user's desktop since Windows Vista.
         PolicyCase{"SessionZeroOnVista", nullptr, Station::Visible, 0ul, 6ul, Scene::ClientTooOld,
                    true, 0, false, false, kPassedSessionZero},
