@@ -12,14 +12,19 @@ static const unsigned short DEVMODE_RECORD_SIZE = 148;
 static const unsigned long BITS_PER_PEL_PRESET = 4;
 static const int FEWEST_BITS_REFUSED = 4;
 
-static int DisplayAnswered = 0;
+// The depth as the query leaves it; *answered says whether the query succeeded.
+static int AskColorDepth(int* answered)
+{
+    unsigned long bitsPerPel = BITS_PER_PEL_PRESET;
+    *answered =
+        EnumDisplayBitsPerPel(OS_ENUM_CURRENT_SETTINGS, DEVMODE_RECORD_SIZE, 0, &bitsPerPel) != 0;
+    return (int)bitsPerPel;
+}
 
 int QueryColorDepth(void)
 {
-    unsigned long bitsPerPel = BITS_PER_PEL_PRESET;
-    DisplayAnswered =
-        EnumDisplayBitsPerPel(OS_ENUM_CURRENT_SETTINGS, DEVMODE_RECORD_SIZE, 0, &bitsPerPel) != 0;
-    return (int)bitsPerPel;
+    int answered = 0;
+    return AskColorDepth(&answered);
 }
 
 int ColorDepthAllowsRun(void)
@@ -30,10 +35,11 @@ int ColorDepthAllowsRun(void)
         LogLine("colour check passed over: nobody sees this window station");
         return 1;
     }
-    const int depth = QueryColorDepth();
+    int answered = 0;
+    const int depth = AskColorDepth(&answered);
     // An unattended run on a desktop checks a display that answers; one that
     // does not answer says nothing about the installer's screens.
-    if (TheBoxPolicy == BOXES_PASSED_OVER_UNATTENDED && !DisplayAnswered) {
+    if (TheBoxPolicy == BOXES_PASSED_OVER_UNATTENDED && !answered) {
         LogLine("colour check passed over: the display does not answer");
         return 1;
     }

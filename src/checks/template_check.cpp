@@ -20,18 +20,10 @@ enum { NO_TEMPLATE_NAMED = 1, TEMPLATE_PASSED = 2, TEMPLATE_REFUSED = 0 };
 // ("\x83\x65" is one Japanese character, not a lead byte and an "e").
 static void UpperCaseByCharacters(char* text)
 {
-    unsigned char* at = (unsigned char*)text;
-    while (*at != '\0') {
-        if (IsLeadByte(*at)) {
-            // A lead byte last keeps its place; the terminator is not passed.
-            if (at[1] == '\0')
-                return;
-            at += 2;
-            continue;
-        }
+    // A lead byte last stays a byte of its own; the terminator is not passed.
+    for (char* at = text; *at != '\0'; at = (char*)NextCharacter(at)) {
         if (*at >= 'a' && *at <= 'z')
-            *at = (unsigned char)(*at - ('a' - 'A'));
-        ++at;
+            *at = (char)(*at - ('a' - 'A'));
     }
 }
 

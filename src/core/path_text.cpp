@@ -5,9 +5,7 @@
 
 static const char BACKSLASH = '\\';
 
-// The character after the one at at; a lead byte takes its trail byte along
-// unless the text ends there.
-static const char* NextCharacter(const char* at)
+const char* NextCharacter(const char* at)
 {
     if (IsLeadByte((unsigned char)*at) && at[1] != '\0')
         return at + 2;

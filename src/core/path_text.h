@@ -3,6 +3,10 @@
 // 95 5C), and only a 0x5C that starts a character is a backslash.
 #pragma once
 
+// The character after the one at at: a lead byte takes its trail byte along,
+// unless the text ends there.
+const char* NextCharacter(const char* at);
+
 // The first backslash at or after from, or nullptr. from must start a character.
 const char* NextBackslash(const char* from);
 

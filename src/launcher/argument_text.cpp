@@ -2,7 +2,7 @@
 // runtime's start-up does for a GUI program's entry point.
 #include "launcher/argument_text.h"
 
-#include "platform/platform.h"
+#include "core/path_text.h"
 
 static const unsigned char QUOTE = '"';
 static const unsigned char BLANK = ' ';
@@ -12,12 +12,9 @@ const char* ArgumentTextOf(const char* commandLine)
     const unsigned char* at = (const unsigned char*)commandLine;
     if (*at == QUOTE) {
         ++at;
-        while (*at != '\0' && *at != QUOTE) {
-            // A lead byte takes its trail byte along, unless the line ends there.
-            if (IsLeadByte(*at) && at[1] != '\0')
-                ++at;
-            ++at;
-        }
+        // A lead byte takes its trail byte along, unless the line ends there.
+        while (*at != '\0' && *at != QUOTE)
+            at = (const unsigned char*)NextCharacter((const char*)at);
         if (*at == QUOTE)
             ++at;
     } else {

@@ -37,10 +37,6 @@ enum WindowStation { STATION_VISIBLE, STATION_NOT_VISIBLE, STATION_UNKNOWN };
 struct StartFacts {
     int station;
     unsigned long stationError;
-    int sessionKnown;
-    unsigned long session;
-    int versionKnown;
-    unsigned long major;
     char exitCodes[TEXT_CAPACITY];
     char unattended[TEXT_CAPACITY];
 };
@@ -166,22 +162,23 @@ static void LogStart(const char* modulePath, const char* argumentText, const Sta
 // run is unattended, not on a service's window station, and not in session 0
 // of Windows Vista and later, which holds no user's desktop. A query that
 // fails tells nothing, so boxes are shown.
-static int InSessionZeroSinceVista(StartFacts* facts)
+static int InSessionZeroSinceVista(void)
 {
-    facts->sessionKnown = GetOwnSessionId(&facts->session);
-    if (!facts->sessionKnown || facts->session != 0)
+    unsigned long session = 0;
+    if (!GetOwnSessionId(&session) || session != 0)
         return 0;
+    unsigned long major = 0;
     unsigned long minor = 0;
     unsigned long build = 0;
-    facts->versionKnown = QueryWindowsVersion(&facts->major, &minor, &build) == 1;
-    return facts->versionKnown && facts->major >= FIRST_MAJOR_WITHOUT_SESSION_ZERO_DESKTOP;
+    return QueryWindowsVersion(&major, &minor, &build) == 1 &&
+           major >= FIRST_MAJOR_WITHOUT_SESSION_ZERO_DESKTOP;
 }
 
-static BoxPolicy DecideBoxPolicy(StartFacts* facts)
+static BoxPolicy DecideBoxPolicy(const StartFacts* facts)
 {
     // Whether anybody sees this window station at all, UNATTENDED or not:
     // the colour check asks it.
-    NobodySeesTheStation = facts->station == STATION_NOT_VISIBLE || InSessionZeroSinceVista(facts);
+    NobodySeesTheStation = facts->station == STATION_NOT_VISIBLE || InSessionZeroSinceVista();
     if (IsUnattendedOn(facts->unattended))
         return BOXES_PASSED_OVER_UNATTENDED;
     if (facts->station == STATION_NOT_VISIBLE)

@@ -68,8 +68,7 @@ int main(int argc, char** argv) {
     }
 
     // The 64-bit configuration must really run the suite under WoW64.
-    BOOL wow64 = FALSE;
-    IsWow64Process(GetCurrentProcess(), &wow64);
+    const bool wow64 = e2e::UnderWow64();
     char asked[8] = "";
     GetEnvironmentVariableA("LAUNCHER_E2E_WOW64", asked, sizeof asked);
     if (asked[0] == '1' && !wow64) {

@@ -181,6 +181,12 @@ bool UnderWine() {
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
 }
 
+bool UnderWow64() {
+    BOOL wow64 = FALSE;
+    IsWow64Process(GetCurrentProcess(), &wow64);
+    return wow64 != FALSE;
+}
+
 bool MachineStateAllowed() {
     if (UnderWine()) return true;
     char value[8] = "";
@@ -491,9 +497,7 @@ std::vector<std::string> ContextLines() {
     }
     lines.push_back(windows);
     // The suite's own process is a 32-bit program too: it stands where setup.exe stands.
-    BOOL wow64 = FALSE;
-    IsWow64Process(GetCurrentProcess(), &wow64);
-    lines.push_back(wow64 ? "architecture: x64; setup.exe runs under WoW64 and reads the 32-bit "
+    lines.push_back(UnderWow64() ? "architecture: x64; setup.exe runs under WoW64 and reads the 32-bit "
                             "registry view (SOFTWARE is WOW6432Node)"
                           : "architecture: x86; setup.exe runs natively and reads the system's "
                             "registry view");

@@ -39,6 +39,7 @@ struct BuiltPrograms {
 BuiltPrograms& Built();
 
 bool UnderWine();
+bool UnderWow64();   // this 32-bit program, like setup.exe, runs on 64-bit Windows
 bool MachineStateAllowed();
 unsigned SystemLanguage();       // GetSystemDefaultLangID
 std::string LanguageSection();   // the same in decimal, as a profile section name

@@ -351,8 +351,9 @@ TEST_F(OutcomeTest, MissingLogFoldersAreMadeForSystemAndAdministrators) {
             EXPECT_NE(std::string::npos, made.find(";;;BA)")) << folder << ": " << made;
         }
     }
-    if (e2e::UnderWine())
+    if (e2e::UnderWine()) {
         EXPECT_NE(std::string::npos, plain.find(";;;WD)")) << "the control: " << plain;
+    }
 }
 
 TEST_F(OutcomeTest, NoLogThroughASymbolicLinkOnItsPath) {
@@ -385,11 +386,7 @@ TEST_F(OutcomeTest, NoLogThroughASymbolicLinkOnItsPath) {
 
 // ----- 64-bit Windows: what a 32-bit program sees there ---------------------------------
 
-bool UnderWow64() {
-    BOOL wow64 = FALSE;
-    IsWow64Process(GetCurrentProcess(), &wow64);
-    return wow64 != FALSE;
-}
+using e2e::UnderWow64;
 
 TEST_F(OutcomeTest, MarkersAndStatusFileLieInTheCommonFilesOfThisBitness) {
     const std::string common = UnderWow64() ? "C:\\Program Files (x86)\\Common Files"

@@ -27,6 +27,13 @@ std::string Upper(const std::string& text) {
     return out;
 }
 
+// Bytes of the character at at in text, by the world's lead bytes: a lead
+// byte takes the byte after it along, unless the text ends there.
+size_t CharacterWidth(const std::string& text, size_t at) {
+    return g_world->leadBytes.count(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2
+                                                                                                  : 1;
+}
+
 std::vector<std::string> SplitKeyPath(const std::string& path) {
     std::vector<std::string> parts;
     std::string part;
@@ -415,8 +422,7 @@ unsigned long ReadProfileString(const char* section, const char* key, const char
     // Whole characters of the ANSI code page, as many as fit before the terminator.
     size_t n = 0;
     while (n < value.size()) {
-        const size_t width =
-            w.leadBytes.count(static_cast<unsigned char>(value[n])) && n + 1 < value.size() ? 2 : 1;
+        const size_t width = CharacterWidth(value, n);
         if (n + width > capacity - 1) break;
         n += width;
     }
@@ -576,14 +582,9 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
     std::string path = Upper(name);
     // As Wine converts the name: a lone lead byte at its end is dropped.
     size_t at = 0;
-    while (at < path.size()) {
-        const bool lead = w.leadBytes.count(static_cast<unsigned char>(path[at])) > 0;
-        if (lead && at + 1 == path.size()) {
-            path.pop_back();
-            break;
-        }
-        at += lead ? 2 : 1;
-    }
+    while (at + 1 < path.size()) at += CharacterWidth(path, at);
+    if (at + 1 == path.size() && w.leadBytes.count(static_cast<unsigned char>(path[at])))
+        path.pop_back();
     const bool folderExists = FolderExists(FolderOf(path));
     if (creationDisposition == OS_OPEN_ALWAYS) {
         // A file the launcher writes: created when missing, never its folder.
@@ -726,7 +727,7 @@ unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capa
     // fill it without a terminator and still report that it fitted.
     size_t characters = 0;
     for (size_t at = 0; at < out.size(); ++characters)
-        at += w.leadBytes.count(static_cast<unsigned char>(out[at])) && at + 1 < out.size() ? 2 : 1;
+        at += CharacterWidth(out, at);
     const unsigned long needed = static_cast<unsigned long>(characters + 1);
     if (out.size() + 1 <= capacity) {
         std::memcpy(dest, out.c_str(), out.size() + 1);
