@@ -204,7 +204,9 @@ void LogLineWithError(unsigned long windowsError, const char* layout, ...)
 {
     if (LogFile == OS_INVALID_HANDLE)
         return;
-    char error[TEXT_CAPACITY];
+    // The system's text may fill TEXT_CAPACITY itself: room for the number too,
+    // so that it is never cut, inside a character least of all.
+    char error[TEXT_CAPACITY + 32];
     DescribeWindowsError(windowsError, error, sizeof error);
     va_list arguments;
     va_start(arguments, layout);

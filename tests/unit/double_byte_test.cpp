@@ -179,3 +179,53 @@ TEST_F(LauncherTest, FolderNamedLikeTheProfileGivesTheBuiltInDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// The status value and the system's error texts fill buffers of 512 bytes too.
+class DoubleByteBufferTest : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        for (int byte = 0x81; byte <= 0x9F; ++byte) world().leadBytes.insert(static_cast<unsigned char>(byte));
+        world().writableFolders = {"C:\\SET"};
+        Profile("GENERAL", "LOG_FILE", "C:\\Set\\setup.log");
+    }
+};
+
+TEST_F(DoubleByteBufferTest, StatusValueCutInsideACharacterIsLoggedWithTheProfilesBytesOnly) {
+    const std::string te = "\x83\x65";
+    world().onProcessEnd["install.cmd /s"] = [te](World&) {
+        SetIniValue(kStatusFile, "Tessarin", "InstallStatus", "1" + std::string(509, 'a') + te + te);
+        TouchFile(kStatusFile, 600);
+    };
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    const std::string log = FileBytesOf("C:\\Set\\setup.log");
+    EXPECT_NE(log.find("InstallStatus=\"1" + std::string(509, 'a') + "\", written during this run\r\n"),
+              std::string::npos)
+        << "510 bytes of the value, and nothing after them";
+}
+
+TEST_F(DoubleByteBufferTest, ErrorTextOfTheWholeBufferIsLeftOutAndOneThatFitsIsKept) {
+    const std::string te = "\x83\x65";
+    world().usEnglishMessages.clear();
+    std::string fits;
+    for (int i = 0; i < 254; ++i) fits += te;   // 508 bytes and CR LF: 510 and its terminator
+    world().defaultLanguageMessages = {{5, fits + "\r\n"}, {3, std::string(255 * 2, 'x') + te + "\r\n"}};
+    world().failingStarts.insert("install.cmd /s");
+    world().startErrors["install.cmd /s"] = 5;
+    ZipEntries({"base.zip"});
+    world().listings.erase(kZipPattern);   // no install\zip: the search fails with error 3
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    const std::string log = FileBytesOf("C:\\Set\\setup.log");
+    EXPECT_NE(log.find("] installer not started (Windows error 5: " + fits + ")\r\n"), std::string::npos);
+    EXPECT_NE(log.find("] packages: none found as .\\install\\zip\\*.zip (Windows error 3)\r\n"),
+              std::string::npos)
+        << "a text that does not fit the buffer is left out, not cut";
+}
+
+}  // namespace
