@@ -4,7 +4,6 @@
 #include "core/exit_codes.h"
 #include "core/run_log.h"
 #include "platform/platform.h"
-#include "profile/message_report.h"
 
 // DEVMODEA without the display-panning fields: every Windows version takes it.
 static const unsigned short DEVMODE_RECORD_SIZE = 148;
@@ -21,32 +20,24 @@ static int AskColorDepth(int* answered)
     return (int)bitsPerPel;
 }
 
-int QueryColorDepth(void)
-{
-    int answered = 0;
-    return AskColorDepth(&answered);
-}
-
-int ColorDepthAllowsRun(void)
+StepVerdict CheckColorDepth(int nobodySeesTheStation, int unattended)
 {
     // Where nobody sees the window station nobody sees the installer's
     // screens either, and the display query there reports nothing.
-    if (NobodySeesTheStation) {
+    if (nobodySeesTheStation) {
         LogLine("colour check passed over: nobody sees this window station");
-        return 1;
+        return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     }
     int answered = 0;
     const int depth = AskColorDepth(&answered);
     // An unattended run on a desktop checks a display that answers; one that
     // does not answer says nothing about the installer's screens.
-    if (TheBoxPolicy == BOXES_PASSED_OVER_UNATTENDED && !answered) {
+    if (unattended && !answered) {
         LogLine("colour check passed over: the display does not answer");
-        return 1;
+        return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     }
     LogLine("colour depth: %d bits per pixel", depth);
     if (depth > FEWEST_BITS_REFUSED)
-        return 1;
-    ShowProfileMessage(KEY_INSUFFICIENT_COLOR, "%s\n", "");
-    EndRunWith(OUTCOME_TOO_FEW_COLOURS, 0);
-    return 0;
+        return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
+    return VerdictOf(OUTCOME_TOO_FEW_COLOURS, 0, nullptr);
 }

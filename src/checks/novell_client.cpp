@@ -1,12 +1,11 @@
 // The network client must be installed; before 4.80 it only draws a warning.
 #include "checks/novell_client.h"
 
-#include "core/exit_codes.h"
 #include "core/machine.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
 #include "platform/platform.h"
-#include "profile/message_report.h"
+#include "profile/profile.h"
 
 static const unsigned long LOWEST_GOOD_MAJOR = 4;
 static const unsigned long LOWEST_GOOD_MINOR = 80;
@@ -34,11 +33,12 @@ static int ReadVersionNumber(OsKey versionKey, const char* valueName, unsigned l
 
 // For a key missing from the 32-bit view that a 32-bit program reads on
 // 64-bit Windows: whether it stands in the 64-bit view instead, where an
-// installer of the other bitness would have put it. Tells only; decides nothing.
+// installer of the other bitness would have put it. Tells only; decides
+// nothing, so the machine is asked only here, when there is a log to tell.
 static void LogOtherRegistryView(const char* keyPath)
 {
     static const char HKLM_PREFIX[] = "HKLM\\";
-    if (TheMachine.underWow64 != 1)
+    if (AskMachineKind().underWow64 != 1)
         return;
     OsKey key = OS_NO_KEY;
     const long status = OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, keyPath + sizeof HKLM_PREFIX - 1,
@@ -127,18 +127,4 @@ int CheckNovellClient(void)
     CloseRegistryKey(versionKey);
     CloseRegistryKey(clientKey);
     return result;
-}
-
-int NovellClientAllowsRun(const char* abortText)
-{
-    const int client = CheckNovellClient();
-    if (client == CLIENT_OK)
-        return 1;
-    if (client == CLIENT_VERSION_LOW) {
-        ShowProfileMessage(KEY_NOVELL_VERSION_INVALID, "%s\n\n", "");
-        return 1;
-    }
-    ShowProfileMessage(KEY_NOVELL_NOT_EXIST, "%s\n\n%s\n", abortText);
-    EndRunWith(OUTCOME_CLIENT_NOT_INSTALLED, 0);
-    return 0;
 }

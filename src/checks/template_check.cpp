@@ -8,12 +8,8 @@
 #include "core/path_text.h"
 #include "core/run_log.h"
 #include "platform/platform.h"
-#include "profile/message_report.h"
 
 static const char TEMPLATE_KEYWORD[] = "TEMPLATE=";
-static const char TEMPLATE_BOX_LAYOUT[] = "%s\nTemplate File=>%s";
-
-enum { NO_TEMPLATE_NAMED = 1, TEMPLATE_PASSED = 2, TEMPLATE_REFUSED = 0 };
 
 // Capitals by the characters of the ANSI code page: a to z only, and a
 // double-byte character stays whole, since its trail byte may lie in a to z
@@ -41,7 +37,7 @@ static int CanOpenForReading(const char* name, unsigned long* error)
     return 1;
 }
 
-int CheckTemplateArgument(const char* argumentText)
+StepVerdict CheckTemplateArgument(const char* argumentText)
 {
     // The whole argument text, so that a long name is tested as written.
     char workCopy[COMMAND_CAPACITY];
@@ -55,13 +51,12 @@ int CheckTemplateArgument(const char* argumentText)
     const char* keyword = strstr(workCopy, TEMPLATE_KEYWORD);
     if (keyword == nullptr) {
         LogLine("template: none named");
-        return NO_TEMPLATE_NAMED;
+        return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     }
     const char* templateName = keyword + sizeof TEMPLATE_KEYWORD - 1;
 
     // A name cut by the copy is not the name on the command line: it fails
     // like any name that cannot be opened.
-    const ProfileKey* messageKey = &KEY_TEMPLATE_NOTEXIST;
     RunOutcome outcome = OUTCOME_TEMPLATE_NOT_OPENED;
     unsigned long error = WINDOWS_FILENAME_EXCED_RANGE;
     // A lone lead byte at the end is half a character: some systems drop it
@@ -78,18 +73,15 @@ int CheckTemplateArgument(const char* argumentText)
         const unsigned long attributes = GetFileAttributesOf(templateName);
         if ((attributes & OS_FILE_ATTRIBUTE_READONLY) == 0) {
             LogLine("template \"%s\" passed: it exists and is writable", templateName);
-            return TEMPLATE_PASSED;
+            return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
         }
         if (attributes == OS_INVALID_FILE_ATTRIBUTES)
             LogLineWithError(LastOsError(), "template \"%s\": its attributes cannot be read",
                              templateName);
         else
             LogLine("template \"%s\" is read-only", templateName);
-        messageKey = &KEY_TEMPLATE_READONLY;
         outcome = OUTCOME_TEMPLATE_READ_ONLY;
         error = 0;
     }
-    ShowProfileMessage(*messageKey, TEMPLATE_BOX_LAYOUT, templateName);
-    EndRunWith(outcome, error);
-    return TEMPLATE_REFUSED;
+    return VerdictOf(outcome, error, templateName);
 }

@@ -1,6 +1,9 @@
 // The silent-installation template named by "TEMPLATE=" on the command line.
 #pragma once
 
-// 1: no template named; 2: the named template exists and is writable;
-// 0: the check has shown its box and the run must stop.
-int CheckTemplateArgument(const char* argumentText);
+#include "core/exit_codes.h"
+
+// OUTCOME_SUCCESS when no template is named or the named one exists and is
+// writable; else OUTCOME_TEMPLATE_NOT_OPENED (with the open's error) or
+// OUTCOME_TEMPLATE_READ_ONLY, the name in capitals as the detail.
+StepVerdict CheckTemplateArgument(const char* argumentText);

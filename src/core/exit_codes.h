@@ -1,13 +1,9 @@
-// How a run ended, and the exit code that tells it: all a calling script or
-// a distribution engine learns of a run, and the log's last line.
+// How a run ends, as a value: the outcome kinds, the Windows codes that go
+// with them, and the verdict of one step. Only the launcher turns a verdict
+// into a stop and the run's end into an exit code.
 #pragma once
 
-// The exit codes of the plain mode, which scripts test for.
-// The installer recorded success and the post-install chain has run.
-#define EXIT_CHAIN_DONE 0
-// The run stopped: a check refused, the installer could not start, or it did
-// not record success.
-#define EXIT_STOPPED 1
+#include "core/capacities.h"
 
 // Windows error codes of the detailed mode ([GENERAL] EXIT_CODES=DETAILED),
 // the codes engines act on without a table of their own.
@@ -25,7 +21,8 @@
 #define WINDOWS_INSTALL_PREREQUISITE_FAILED 15613ul
 
 enum RunOutcome {
-    OUTCOME_SUCCESS,                // success recorded, the chain has run
+    OUTCOME_SUCCESS,                // of a step: it lets the run go on; of a run: success
+                                    // recorded, the chain has run
     OUTCOME_TEMPLATE_NOT_OPENED,    // the Windows code: the open's error
     OUTCOME_TEMPLATE_READ_ONLY,
     OUTCOME_TOO_FEW_COLOURS,
@@ -36,28 +33,28 @@ enum RunOutcome {
     OUTCOME_STALE_STATUS,           // a failing installer left an earlier run's success
 };
 
-// What the run has come to. Until a step says otherwise a run has no
-// success: nothing can end as a success by being forgotten.
+// How the run ended. A run starts as RUN_NOT_ENDED, which has no success:
+// nothing can end as a success by being forgotten.
 struct RunResult {
     RunOutcome outcome;
     unsigned long windowsCode;        // the Windows error that goes with it, 0 for none
     int installerEnded;               // the installer ran and its exit code was read
     unsigned long installerExitCode;
 };
-extern RunResult TheRunResult;
+#define RUN_NOT_ENDED {OUTCOME_NO_SUCCESS_RECORDED, 0, 0, 0}
 
-// Sets how the run ends; the Windows error (0 for none) goes with it.
-void EndRunWith(RunOutcome outcome, unsigned long windowsCode);
-
-// Notes the installer's exit code, once it has ended.
-void NoteInstallerExitCode(unsigned long exitCode);
+// What one step found: OUTCOME_SUCCESS to go on, else the outcome the run
+// stops with, the Windows error that goes with it (0 for none) and the
+// detail line of the box that tells it (a file or program name), if any.
+struct StepVerdict {
+    RunOutcome outcome;
+    unsigned long windowsCode;
+    char detail[TEXT_CAPACITY];
+};
 
 // Non-zero for a code that engines count as success or as a restart.
 int IsSuccessOrRestartCode(unsigned long code);
 
-// The exit code of result: 0 or 1, or with detailed set a Windows error code
-// that is never a success or restart code for a failure.
-unsigned long ExitCodeOf(const RunResult& result, int detailed);
-
-// The plain phrase the log's last line gives for result.
-const char* ReasonOf(const RunResult& result);
+// The verdict outcome with windowsCode and detail (nullptr for none), the
+// detail cut to TEXT_CAPACITY - 1 bytes: a box text holds no more.
+StepVerdict VerdictOf(RunOutcome outcome, unsigned long windowsCode, const char* detail);

@@ -3,8 +3,6 @@
 
 #include "platform/platform.h"
 
-MachineKind TheMachine = {WOW64_UNKNOWN, "unknown"};
-
 static const char* NameOfMachine(unsigned short machine)
 {
     switch (machine) {
@@ -26,25 +24,26 @@ static const char* NameOfArchitecture(unsigned short architecture)
     return "unknown";
 }
 
-void AskMachineKind(void)
+MachineKind AskMachineKind(void)
 {
-    MachineKind& Machine = TheMachine;
-    Machine.underWow64 = WOW64_UNKNOWN;
-    Machine.architecture = "unknown";
+    MachineKind machine;
+    machine.underWow64 = WOW64_UNKNOWN;
+    machine.architecture = "unknown";
     unsigned short processMachine = OS_IMAGE_FILE_MACHINE_UNKNOWN;
     unsigned short nativeMachine = OS_IMAGE_FILE_MACHINE_UNKNOWN;
     // Only IsWow64Process2 tells an x86 program on ARM64 from one on x64.
     if (CallIsWow64Process2(&processMachine, &nativeMachine) == 1) {
-        Machine.underWow64 = processMachine != OS_IMAGE_FILE_MACHINE_UNKNOWN;
-        Machine.architecture = NameOfMachine(nativeMachine);
-        return;
+        machine.underWow64 = processMachine != OS_IMAGE_FILE_MACHINE_UNKNOWN;
+        machine.architecture = NameOfMachine(nativeMachine);
+        return machine;
     }
     int wow64 = 0;
     const int answered = CallIsWow64Process(&wow64);
     // A system without IsWow64Process has no WoW64.
     if (answered == OS_CALL_MISSING)
-        Machine.underWow64 = 0;
+        machine.underWow64 = 0;
     else if (answered)
-        Machine.underWow64 = wow64 != 0;
-    Machine.architecture = NameOfArchitecture(GetNativeProcessorArchitecture());
+        machine.underWow64 = wow64 != 0;
+    machine.architecture = NameOfArchitecture(GetNativeProcessorArchitecture());
+    return machine;
 }

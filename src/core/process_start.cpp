@@ -8,18 +8,16 @@
 #include "core/run_log.h"
 #include "core/text_format.h"
 
-// When the running process started, for the log: one process runs at a time.
-static unsigned long long StartCount = 0;
-static int StartCounted = 0;
-
-OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
-                      unsigned long* processId)
+unsigned long StartProcess(const char* commandLine, const char* workingDirectory,
+                           StartedProcess* started)
 {
     // CreateProcessA may write into the line, so it gets a copy of its own.
     char writableLine[COMMAND_CAPACITY];
-    *processId = 0;
+    memset(started, 0, sizeof *started);
+    started->process = OS_NO_HANDLE;
+    started->job = OS_NO_HANDLE;
     if (strlen(commandLine) > LONGEST_COMMAND_LINE)
-        return OS_NO_HANDLE;
+        return WINDOWS_FILENAME_EXCED_RANGE;
     strcpy(writableLine, commandLine);
 
     OsHandle process = OS_NO_HANDLE;
@@ -28,27 +26,26 @@ OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
     // was started minimised or hidden; inherited handles let a script that
     // redirected our output see the installer's too.
     if (!CreateProcessFor(writableLine, 1, OS_NORMAL_PRIORITY_CLASS, workingDirectory,
-                          OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread, processId))
-        return OS_NO_HANDLE;
+                          OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread,
+                          &started->processId)) {
+        // Read at once, before anything else can change it.
+        const unsigned long error = LastOsError();
+        started->processId = 0;
+        return error != 0 ? error : WINDOWS_INSTALL_FAILURE;
+    }
     CloseOsHandle(thread);
-    StartCounted = RunLogIsOpen() && ReadMonotonicCounter(&StartCount);
-    return process;
+    started->process = process;
+    started->startCounted = RunLogIsOpen() && ReadMonotonicCounter(&started->startCount);
+    return 0;
 }
 
-unsigned long StartError(const char* commandLine)
-{
-    if (strlen(commandLine) > LONGEST_COMMAND_LINE)
-        return WINDOWS_FILENAME_EXCED_RANGE;
-    return LastOsError();
-}
-
-void LogStartOutcome(const char* label, const char* commandLine, OsHandle process,
-                     unsigned long processId, unsigned long startError)
+void LogStartOutcome(const char* label, const char* commandLine, const StartedProcess& started,
+                     unsigned long startError)
 {
     if (!RunLogIsOpen())
         return;
-    if (process != OS_NO_HANDLE) {
-        LogLine("%s started, process id %u", label, processId);
+    if (startError == 0) {
+        LogLine("%s started, process id %u", label, started.processId);
         return;
     }
     const unsigned long length = (unsigned long)strlen(commandLine);
@@ -60,35 +57,38 @@ void LogStartOutcome(const char* label, const char* commandLine, OsHandle proces
 }
 
 // "after 95.249 s " from the monotonic counter, or nothing when it cannot say.
-static void FormatElapsed(char* dest, unsigned long capacity)
+static void FormatElapsed(const StartedProcess& started, char* dest, unsigned long capacity)
 {
     dest[0] = '\0';
     unsigned long long now = 0;
     unsigned long long frequency = 0;
-    if (!StartCounted || !ReadMonotonicCounter(&now) || !ReadMonotonicFrequency(&frequency) ||
-        frequency == 0 || now < StartCount)
+    if (!started.startCounted || !ReadMonotonicCounter(&now) ||
+        !ReadMonotonicFrequency(&frequency) || frequency == 0 || now < started.startCount)
         return;
-    const unsigned long long milliseconds = (now - StartCount) / frequency * 1000u +
-                                            (now - StartCount) % frequency * 1000u / frequency;
+    const unsigned long long milliseconds = (now - started.startCount) / frequency * 1000u +
+                                            (now - started.startCount) % frequency * 1000u / frequency;
     const unsigned long fraction = (unsigned long)(milliseconds % 1000u);
     char digits[4] = {(char)('0' + fraction / 100u), (char)('0' + fraction / 10u % 10u),
                       (char)('0' + fraction % 10u), '\0'};
     FormatText(dest, capacity, "after %u.%s s ", (unsigned long)(milliseconds / 1000u), digits);
 }
 
-int WaitForProcessEnd(const char* label, OsHandle process, unsigned long* exitCode)
+int WaitForProcessEnd(const char* label, StartedProcess* started, unsigned long deadlineTick,
+                      unsigned long* exitCode)
 {
-    WaitForObject(process, OS_INFINITE);
+    (void)deadlineTick;
+    WaitForObject(started->process, OS_INFINITE);
     char elapsed[64] = "";
     if (RunLogIsOpen())
-        FormatElapsed(elapsed, sizeof elapsed);
+        FormatElapsed(*started, elapsed, sizeof elapsed);
     *exitCode = 0;
-    const int known = GetProcessExitCode(process, exitCode);
+    const int known = GetProcessExitCode(started->process, exitCode);
     if (known)
         LogLine("%s ended %swith exit code %u", label, elapsed, *exitCode);
     else
         LogLineWithError(LastOsError(), "%s ended %sbut its exit code cannot be read", label,
                          elapsed);
-    CloseOsHandle(process);
+    CloseOsHandle(started->process);
+    started->process = OS_NO_HANDLE;
     return known;
 }

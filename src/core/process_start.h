@@ -3,25 +3,35 @@
 
 #include "platform/platform.h"
 
-// Starts commandLine in workingDirectory, its window shown normally and the
-// launcher's handles inherited. Returns the process handle, owned by the
-// caller, and its id in *processId; or OS_NO_HANDLE when the start was
-// refused (a line longer than Win32 accepts is refused without a try). After
-// a refused try the thread's last error is CreateProcessA's.
-OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
-                      unsigned long* processId);
+// One started program, from its start to the end of its wait.
+struct StartedProcess {
+    OsHandle process;            // owned until WaitForProcessEnd closes it
+    unsigned long processId;
+    unsigned long startTick;     // not yet kept: 0
+    OsHandle job;                // not yet made: OS_NO_HANDLE
+    unsigned long deadlineTick;  // not yet kept: 0
+    // The monotonic counter at the start, for the log's running time.
+    unsigned long long startCount;
+    int startCounted;
+};
 
-// The Windows error of a start that StartProcess refused, read at once,
-// before anything else can change it: ERROR_FILENAME_EXCED_RANGE for a line
-// longer than Win32 accepts, else CreateProcessA's error (0 when it gave none).
-unsigned long StartError(const char* commandLine);
+// Starts commandLine in workingDirectory, its window shown normally and the
+// launcher's handles inherited, and fills *started. Returns 0 when it
+// started; else the Windows error, with started->process OS_NO_HANDLE:
+// ERROR_FILENAME_EXCED_RANGE for a line longer than Win32 accepts (refused
+// without a try), CreateProcessA's error, or ERROR_INSTALL_FAILURE where
+// CreateProcessA failed without giving one.
+unsigned long StartProcess(const char* commandLine, const char* workingDirectory,
+                           StartedProcess* started);
 
 // Logs how the start of commandLine under label went: started with its
 // process id, refused as too long, or refused with startError.
-void LogStartOutcome(const char* label, const char* commandLine, OsHandle process,
-                     unsigned long processId, unsigned long startError);
+void LogStartOutcome(const char* label, const char* commandLine, const StartedProcess& started,
+                     unsigned long startError);
 
-// Waits for the started process to end, without a time limit, logs how long
-// it ran and its exit code under label, and closes its handle. Returns 1 with
-// the exit code in *exitCode, or 0 when it cannot be read.
-int WaitForProcessEnd(const char* label, OsHandle process, unsigned long* exitCode);
+// Waits for the started process to end (deadlineTick 0: without a time limit,
+// the only wait kept so far), logs how long it ran and its exit code under
+// label, and closes its handle. Returns 1 with the exit code in *exitCode, or
+// 0 when it cannot be read.
+int WaitForProcessEnd(const char* label, StartedProcess* started, unsigned long deadlineTick,
+                      unsigned long* exitCode);

@@ -114,3 +114,13 @@ void FormatDateTime(char* dest, const OsLocalTime& time, int withMilliseconds)
     }
     *at = '\0';
 }
+
+int SameLetters(const char* text, const char* capitals)
+{
+    for (; *text != '\0' && *capitals != '\0'; ++text, ++capitals) {
+        const char upper = (*text >= 'a' && *text <= 'z') ? (char)(*text - ('a' - 'A')) : *text;
+        if (upper != *capitals)
+            return 0;
+    }
+    return *text == '\0' && *capitals == '\0';
+}

@@ -18,3 +18,7 @@ int FormatTextList(char* dest, unsigned long capacity, const char* layout, va_li
 // "YYYY-MM-DD HH:MM:SS", then ".mmm" when withMilliseconds is set, into dest
 // (at least 24 bytes).
 void FormatDateTime(char* dest, const OsLocalTime& time, int withMilliseconds);
+
+// Non-zero when text is capitals in any letter case, byte for byte: only the
+// letters a to z of text count as their capitals. For the profile's switches.
+int SameLetters(const char* text, const char* capitals);

@@ -1,5 +1,7 @@
 // The launch sequence: start-up, the checks in their fixed order, the
-// recursion guard, the installer and its wait, then the post-install chain.
+// recursion guard, the installer and its wait, the status record, then the
+// post-install chain. Every step hands back its verdict; a stop is made here
+// only, and how the run ended is this file's own value.
 #include "launcher/launcher.h"
 
 #include <string.h>
@@ -9,60 +11,54 @@
 #include "checks/template_check.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
-#include "core/machine.h"
 #include "core/path_text.h"
 #include "core/process_start.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
+#include "launcher/box_policy.h"
+#include "launcher/exit_policy.h"
 #include "launcher/run_context.h"
 #include "launcher/version.h"
 #include "profile/message_report.h"
 #include "profile/profile.h"
 #include "state/post_install.h"
+#include "state/status_record.h"
 #include "state/version_markers.h"
 
 static const char PROFILE_NAME[] = "nissetup.ini";
-static const char PROGRAM_BOX_LAYOUT[] = "%s\nProgram name==>%s";
 static const char LAUNCHER_DIRECTORY[] = ".";
-// [GENERAL] EXIT_CODES: this value, in any letter case, asks for Windows error codes.
-static const char DETAILED_EXIT_CODES[] = "DETAILED";
-// [GENERAL] UNATTENDED: these values, in any letter case, mean nobody answers boxes.
-static const char* const UNATTENDED_ON[] = {"1", "YES", "TRUE", "ON"};
-// Session 0 holds only services since Windows Vista (6.0): nobody sees a box there.
-static const unsigned long FIRST_MAJOR_WITHOUT_SESSION_ZERO_DESKTOP = 6;
 
-enum WindowStation { STATION_VISIBLE, STATION_NOT_VISIBLE, STATION_UNKNOWN };
-
-// What start-up learnt of the run, for the log and the box policy.
-struct StartFacts {
-    int station;
-    unsigned long stationError;
-    char exitCodes[TEXT_CAPACITY];
-    char unattended[TEXT_CAPACITY];
+// The box that tells each stop, laid out as message text, then detail.
+struct StopBox {
+    RunOutcome outcome;
+    const ProfileKey* messageKey;
+    const char* layout;
+};
+static const char TEMPLATE_BOX_LAYOUT[] = "%s\nTemplate File=>%s";
+static const char PROGRAM_BOX_LAYOUT[] = "%s\nProgram name==>%s";
+static const StopBox STOP_BOXES[] = {
+    {OUTCOME_TEMPLATE_NOT_OPENED, &KEY_TEMPLATE_NOTEXIST, TEMPLATE_BOX_LAYOUT},
+    {OUTCOME_TEMPLATE_READ_ONLY, &KEY_TEMPLATE_READONLY, TEMPLATE_BOX_LAYOUT},
+    {OUTCOME_TOO_FEW_COLOURS, &KEY_INSUFFICIENT_COLOR, "%s\n"},
+    {OUTCOME_CLIENT_NOT_INSTALLED, &KEY_NOVELL_NOT_EXIST, "%s\n\n%s\n"},
+    {OUTCOME_RECURSION, &KEY_PROGRAM_RECURSIVE, PROGRAM_BOX_LAYOUT},
+    {OUTCOME_INSTALLER_NOT_STARTED, &KEY_PROGRAM_NOT_EXIST, PROGRAM_BOX_LAYOUT},
+    // No success recorded and a stale record end without a box.
 };
 
-// Letter case aside, byte for byte: a to z only.
-static int SameLetters(const char* text, const char* capitals)
+// The one place a verdict becomes a stop. A step that lets the run go on
+// changes nothing; one that stops it has its box shown or passed over (the
+// log has it either way) and sets how the run ends. 1 to go on.
+static int GoesOn(const StepVerdict& verdict, BoxPolicy boxes, RunResult* end)
 {
-    for (; *text != '\0' && *capitals != '\0'; ++text, ++capitals) {
-        const char upper = (*text >= 'a' && *text <= 'z') ? (char)(*text - ('a' - 'A')) : *text;
-        if (upper != *capitals)
-            return 0;
-    }
-    return *text == '\0' && *capitals == '\0';
-}
-
-static int IsUnattendedOn(const char* value)
-{
-    for (const char* on : UNATTENDED_ON)
-        if (SameLetters(value, on))
-            return 1;
+    if (verdict.outcome == OUTCOME_SUCCESS)
+        return 1;
+    for (const StopBox& box : STOP_BOXES)
+        if (box.outcome == verdict.outcome)
+            ShowProfileMessage(boxes, *box.messageKey, box.layout, verdict.detail);
+    end->outcome = verdict.outcome;
+    end->windowsCode = verdict.windowsCode;
     return 0;
-}
-
-static int WantsDetailedExitCodes(const char* value)
-{
-    return SameLetters(value, DETAILED_EXIT_CODES);
 }
 
 void FormatLanguageSection(void)
@@ -105,20 +101,9 @@ static void FindOwnProfile(char modulePath[TEXT_CAPACITY], char currentDirectory
     FormatText(ProfilePath, sizeof ProfilePath, "%s\\%s", currentDirectory, PROFILE_NAME);
 }
 
-// A service's window station (session 0, an agent running as SYSTEM) is not
-// visible: nobody there can answer a box. A query that fails tells nothing,
-// so the session counts as interactive.
-static int AskWindowStation(unsigned long* queryError)
-{
-    unsigned long flags = 0;
-    if (!QueryWindowStationFlags(&flags)) {
-        *queryError = LastOsError();
-        return STATION_UNKNOWN;
-    }
-    return (flags & OS_WSF_VISIBLE) != 0 ? STATION_VISIBLE : STATION_NOT_VISIBLE;
-}
 
-static void LogStart(const char* modulePath, const char* argumentText, const StartFacts& facts)
+static void LogStart(const char* modulePath, const char* argumentText, const char* exitCodes,
+                     const char* unattended, const BoxDecision& decision)
 {
     if (!RunLogIsOpen())
         return;
@@ -134,62 +119,27 @@ static void LogStart(const char* modulePath, const char* argumentText, const Sta
             : (profile & OS_FILE_ATTRIBUTE_DIRECTORY) != 0 ? "is a folder, built-in defaults"
                                                            : "found");
     LogLine("language section: [%s]", LanguageSection);
-    LogLine("EXIT_CODES=\"%s\": %s", facts.exitCodes,
-            WantsDetailedExitCodes(facts.exitCodes) ? "Windows error codes" : "0 and 1");
-    LogLine("UNATTENDED=\"%s\": %s", facts.unattended, IsUnattendedOn(facts.unattended) ? "on" : "off");
-    switch (TheBoxPolicy) {
-    case BOXES_PASSED_OVER_UNATTENDED:
-        LogLine("message boxes: passed over, UNATTENDED is set");
-        break;
-    case BOXES_PASSED_OVER_STATION:
-        LogLine("message boxes: passed over, the window station is not visible");
-        break;
-    case BOXES_PASSED_OVER_SESSION_ZERO:
-        LogLine("message boxes: passed over, setup.exe runs in session 0, which nobody sees "
-                "since Windows Vista");
-        break;
-    case BOXES_SHOWN:
-        if (facts.station == STATION_VISIBLE)
-            LogLine("message boxes: shown, the window station is visible");
-        else
-            LogLineWithError(facts.stationError,
-                             "message boxes: shown, the window station cannot be asked");
-        break;
-    }
+    LogLine("EXIT_CODES=\"%s\": %s", exitCodes,
+            WantsDetailedExitCodes(exitCodes) ? "Windows error codes" : "0 and 1");
+    LogLine("UNATTENDED=\"%s\": %s", unattended, IsUnattendedOn(unattended) ? "on" : "off");
+    LogBoxPolicy(decision);
 }
 
-// Boxes only where somebody can answer them: not where the profile says the
-// run is unattended, not on a service's window station, and not in session 0
-// of Windows Vista and later, which holds no user's desktop. A query that
-// fails tells nothing, so boxes are shown.
-static int InSessionZeroSinceVista(void)
+// The client must be there; one too old only draws a warning.
+static int ClientAllowsRun(const char* abortText, BoxPolicy boxes, RunResult* end)
 {
-    unsigned long session = 0;
-    if (!GetOwnSessionId(&session) || session != 0)
-        return 0;
-    unsigned long major = 0;
-    unsigned long minor = 0;
-    unsigned long build = 0;
-    return QueryWindowsVersion(&major, &minor, &build) == 1 &&
-           major >= FIRST_MAJOR_WITHOUT_SESSION_ZERO_DESKTOP;
+    const int client = CheckNovellClient();
+    if (client == CLIENT_VERSION_LOW)
+        ShowProfileMessage(boxes, KEY_NOVELL_VERSION_INVALID, "%s\n\n", "");
+    if (client != CLIENT_NOT_FOUND)
+        return 1;
+    return GoesOn(VerdictOf(OUTCOME_CLIENT_NOT_INSTALLED, 0, abortText), boxes, end);
 }
 
-static BoxPolicy DecideBoxPolicy(const StartFacts* facts)
-{
-    // Whether anybody sees this window station at all, UNATTENDED or not:
-    // the colour check asks it.
-    NobodySeesTheStation = facts->station == STATION_NOT_VISIBLE || InSessionZeroSinceVista();
-    if (IsUnattendedOn(facts->unattended))
-        return BOXES_PASSED_OVER_UNATTENDED;
-    if (facts->station == STATION_NOT_VISIBLE)
-        return BOXES_PASSED_OVER_STATION;
-    if (NobodySeesTheStation)
-        return BOXES_PASSED_OVER_SESSION_ZERO;
-    return BOXES_SHOWN;
-}
-
-// Starts the installer and waits for it. 1 when it ran, 0 after its box.
-static int RunInstaller(const char* argumentText)
+// Starts the installer and waits for it, the status file noted in *before
+// right before the start. 1 when it ran, 0 after its stop.
+static int RunInstaller(const char* argumentText, BoxPolicy boxes, RunResult* end,
+                        StatusFileState* before)
 {
     char programText[COMMAND_READ_CAPACITY];
     char commandLine[COMMAND_CAPACITY];
@@ -200,83 +150,91 @@ static int RunInstaller(const char* argumentText)
     if (strstr(GetProcessCommandLine(), programText) != nullptr) {
         LogLine("installer \"%s\" stands on setup.exe's own command line: not started",
                 programText);
-        ShowProfileMessage(KEY_PROGRAM_RECURSIVE, PROGRAM_BOX_LAYOUT, programText);
-        EndRunWith(OUTCOME_RECURSION, 0);
-        return 0;
+        return GoesOn(VerdictOf(OUTCOME_RECURSION, 0, programText), boxes, end);
     }
 
     // A line that does not fit is refused like any failed start: running a
     // cut command line would run something other than the profile says.
-    OsHandle installer = OS_NO_HANDLE;
+    StartedProcess installer;
     unsigned long startError = WINDOWS_FILENAME_EXCED_RANGE;
     if (FormatText(commandLine, sizeof commandLine, "%s %s", programText, argumentText)) {
         LogLine("installer: %s", commandLine);
-        NoteStatusFileBeforeInstaller();
-        unsigned long processId = 0;
-        installer = StartProcess(commandLine, LAUNCHER_DIRECTORY, &processId);
-        startError = installer == OS_NO_HANDLE ? StartError(commandLine) : 0;
-        LogStartOutcome("installer", commandLine, installer, processId, startError);
+        *before = NoteStatusFileBeforeInstaller(CommonFilesDir);
+        startError = StartProcess(commandLine, LAUNCHER_DIRECTORY, &installer);
+        LogStartOutcome("installer", commandLine, installer, startError);
     } else {
         LogLine("installer not started: \"%s\" and the arguments make a line longer than %u",
                 programText, (unsigned long)LONGEST_COMMAND_LINE);
     }
-    if (installer == OS_NO_HANDLE) {
-        ShowProfileMessage(KEY_PROGRAM_NOT_EXIST, PROGRAM_BOX_LAYOUT, programText);
-        EndRunWith(OUTCOME_INSTALLER_NOT_STARTED, startError);
-        return 0;
-    }
+    if (startError != 0)
+        return GoesOn(VerdictOf(OUTCOME_INSTALLER_NOT_STARTED, startError, programText), boxes,
+                      end);
     unsigned long exitCode = 0;
-    if (WaitForProcessEnd("installer", installer, &exitCode))
-        NoteInstallerExitCode(exitCode);
+    if (WaitForProcessEnd("installer", &installer, 0, &exitCode)) {
+        end->installerEnded = 1;
+        end->installerExitCode = exitCode;
+    }
     return 1;
 }
 
-// The run's steps in their order; how it ended is in TheRunResult.
-static void RunSequence(const char* argumentText, StartFacts* facts)
+// The run's steps in their order; how it ended goes to *end, and the value
+// of EXIT_CODES to exitCodes.
+static void RunSequence(const char* argumentText, RunResult* end, char exitCodes[TEXT_CAPACITY])
 {
     char modulePath[TEXT_CAPACITY];
     char currentDirectory[TEXT_CAPACITY];
     char abortText[TEXT_CAPACITY];
     char logName[LOG_NAME_READ_CAPACITY];
+    char unattended[TEXT_CAPACITY];
 
     FindOwnProfile(modulePath, currentDirectory);
-    facts->station = AskWindowStation(&facts->stationError);
+    unsigned long stationError = 0;
+    const int station = AskWindowStation(&stationError);
     FormatLanguageSection();
     ReadProfileValue(KEY_MESSAGE_TITLE, MessageTitle, sizeof MessageTitle);
     ReadProfileValue(KEY_ABORT, abortText, sizeof abortText);
     ReadProfileValue(KEY_LOG_FILE, logName, sizeof logName);
-    ReadProfileValue(KEY_EXIT_CODES, facts->exitCodes, sizeof facts->exitCodes);
-    ReadProfileValue(KEY_UNATTENDED, facts->unattended, sizeof facts->unattended);
-    TheBoxPolicy = DecideBoxPolicy(facts);
+    ReadProfileValue(KEY_EXIT_CODES, exitCodes, TEXT_CAPACITY);
+    ReadProfileValue(KEY_UNATTENDED, unattended, sizeof unattended);
+    const BoxDecision decision = DecideBoxPolicy(station, stationError, unattended);
+    const BoxPolicy boxes = decision.boxes;
     OpenRunLog(logName, currentDirectory);
-    LogStart(modulePath, argumentText, *facts);
+    LogStart(modulePath, argumentText, exitCodes, unattended, decision);
 
     // Stale markers go first: a stop by any later check still leaves the
     // network client's installer without them.
     RemoveVersionMarkers();
 
-    if (!CheckTemplateArgument(argumentText) || !ColorDepthAllowsRun() ||
-        !NovellClientAllowsRun(abortText) || !RunInstaller(argumentText))
+    StatusFileState before;
+    memset(&before, 0, sizeof before);
+    if (!GoesOn(CheckTemplateArgument(argumentText), boxes, end) ||
+        !GoesOn(CheckColorDepth(decision.nobodySeesTheStation,
+                                boxes == BOXES_PASSED_OVER_UNATTENDED),
+                boxes, end) ||
+        !ClientAllowsRun(abortText, boxes, end) || !RunInstaller(argumentText, boxes, end, &before))
         return;
-    RunPostInstallCommands();
+
+    // Command1 is read once the installer has ended, whatever its status
+    // file says; command lines are read whole, as a cut one would run
+    // something else.
+    char commandText[COMMAND_READ_CAPACITY];
+    ReadPostInstallCommand(1, commandText, sizeof commandText);
+    if (!GoesOn(JudgeStatusRecord(CommonFilesDir, before, end->installerEnded,
+                                  end->installerExitCode),
+                boxes, end))
+        return;
+    end->outcome = OUTCOME_SUCCESS;
+    end->windowsCode = 0;
+    RunPostInstallCommands(commandText, sizeof commandText);
 }
 
 int RunLauncher(const char* argumentText)
 {
-    StartFacts facts;
-    memset(&facts, 0, sizeof facts);
-    TheRunResult.outcome = OUTCOME_NO_SUCCESS_RECORDED;
-    TheRunResult.windowsCode = 0;
-    TheRunResult.installerEnded = 0;
-    TheRunResult.installerExitCode = 0;
-    TheBoxPolicy = BOXES_SHOWN;
-    NobodySeesTheStation = 0;
-    TheMachine.underWow64 = WOW64_UNKNOWN;
-    TheMachine.architecture = "unknown";
-    RunSequence(argumentText, &facts);
-    const unsigned long exitCode =
-        ExitCodeOf(TheRunResult, WantsDetailedExitCodes(facts.exitCodes));
-    LogLine("exit code %u: %s", exitCode, ReasonOf(TheRunResult));
+    RunResult end = RUN_NOT_ENDED;
+    char exitCodes[TEXT_CAPACITY] = "";
+    RunSequence(argumentText, &end, exitCodes);
+    const unsigned long exitCode = ExitCodeOf(end, WantsDetailedExitCodes(exitCodes));
+    LogLine("exit code %u: %s", exitCode, ReasonOf(end));
     CloseRunLog();
     return (int)exitCode;
 }

@@ -9,19 +9,18 @@
 #include "platform/platform.h"
 
 char MessageTitle[TEXT_CAPACITY];
-BoxPolicy TheBoxPolicy = BOXES_SHOWN;
-int NobodySeesTheStation = 0;
 
-static const char* PassedOverBecause(void)
+static const char* PassedOverBecause(BoxPolicy boxes)
 {
-    switch (TheBoxPolicy) {
+    switch (boxes) {
     case BOXES_PASSED_OVER_UNATTENDED: return "UNATTENDED is set";
     case BOXES_PASSED_OVER_SESSION_ZERO: return "session 0, which nobody sees";
     default: return "nobody can answer it";
     }
 }
 
-void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const char* detail)
+void ShowProfileMessage(BoxPolicy boxes, const ProfileKey& messageKey, const char* layout,
+                        const char* detail)
 {
     char messageText[TEXT_CAPACITY];
     char boxText[TEXT_CAPACITY];
@@ -32,12 +31,12 @@ void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const 
         EndsInLoneLeadByte(boxText))
         boxText[strlen(boxText) - 1] = '\0';
     // Logged first: should the box never be answered, the log still says why.
-    if (TheBoxPolicy == BOXES_SHOWN) {
+    if (boxes == BOXES_SHOWN) {
         LogLine("message box %s shown: caption \"%s\", text \"%s\"", messageKey.name,
                 MessageTitle, boxText);
         ShowMessageBox(boxText, MessageTitle, OS_MB_OK);
     } else {
         LogLine("message box %s passed over (%s): caption \"%s\", text \"%s\"", messageKey.name,
-                PassedOverBecause(), MessageTitle, boxText);
+                PassedOverBecause(boxes), MessageTitle, boxText);
     }
 }

@@ -1,13 +1,9 @@
-// The installer's status file and the post-install command chain.
+// The post-install command chain.
 #pragma once
 
-// Notes how the status file stands (there or not, size, creation and last
-// write) right before the installer starts, so that after it a record this
-// run wrote can be told from one an earlier run left.
-void NoteStatusFileBeforeInstaller(void);
-
-// After the installer has ended: 0 after running the chain (an empty one
-// too); 1 when the status file does not record success, or records only an
-// earlier run's success while the installer ended with a failure. Sets the
-// run's outcome either way.
-int RunPostInstallCommands(void);
+// Runs the chain after the installer recorded success: commandText holds
+// Command1 as read once the installer had ended, and its capacity bytes are
+// reused for Command2, ... each read once the one before it has ended, until the first
+// missing or empty one. A command that cannot be started is passed over;
+// exit codes are logged and change nothing.
+void RunPostInstallCommands(char* commandText, unsigned long capacity);

@@ -54,9 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (keyword != std::string::npos && (length & 1) != 0)
         scripted::AddFile(upper.substr(keyword + 9), 0x20);
 
-    const int result = CheckTemplateArgument(argumentText);
+    const StepVerdict verdict = CheckTemplateArgument(argumentText);
     if (keyword == std::string::npos) {
-        Require(result == 1, "no keyword, yet the check did not pass at once");
+        Require(verdict.outcome == OUTCOME_SUCCESS, "no keyword, yet the check did not pass at once");
         Require(world.boxes.empty() && world.fileOpens.empty(), "no keyword, yet a file or a box");
     } else {
         // A name that ends in half a character names no file.

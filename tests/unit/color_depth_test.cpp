@@ -60,20 +60,17 @@ TEST_F(LauncherTest, DisplayQueryAsksForTheCurrentModeWithAPresetRecord) {
     EXPECT_EQ(q.preset, 4ul);
 }
 
-TEST_F(LauncherTest, QueryColorDepthReturnsWhatTheQueryWrote) {
-    world().displayBits = 16ul;
-    EXPECT_EQ(QueryColorDepth(), 16);
-    world().displayBits = std::nullopt;
-    EXPECT_EQ(QueryColorDepth(), 4);
-}
-
-TEST_F(LauncherTest, ColorDepthAllowsRunAnswers) {
+// The check is handed who sees the station; it shows no box itself.
+TEST_F(LauncherTest, CheckColorDepthVerdicts) {
     world().displayBits = 8ul;
-    EXPECT_EQ(ColorDepthAllowsRun(), 1);
-    EXPECT_EQ(world().boxes.size(), 0u);
+    EXPECT_EQ(CheckColorDepth(0, 0).outcome, OUTCOME_SUCCESS);
     world().displayBits = 4ul;
-    EXPECT_EQ(ColorDepthAllowsRun(), 0);
-    EXPECT_EQ(BoxTexts(), Lines{"The minimum color requirement is 8-bit (256) colors.\n"});
+    EXPECT_EQ(CheckColorDepth(0, 0).outcome, OUTCOME_TOO_FEW_COLOURS);
+    EXPECT_EQ(CheckColorDepth(1, 0).outcome, OUTCOME_SUCCESS) << "nobody sees the station";
+    world().displayBits = std::nullopt;
+    EXPECT_EQ(CheckColorDepth(0, 0).outcome, OUTCOME_TOO_FEW_COLOURS) << "no answer reads as 4";
+    EXPECT_EQ(CheckColorDepth(0, 1).outcome, OUTCOME_SUCCESS) << "unattended, no answer";
+    EXPECT_EQ(BoxTexts(), Lines{});
 }
 
 }  // namespace

@@ -474,8 +474,8 @@ TEST_F(LauncherTest, LongMessageAndLongProgramMakeExactly511Characters) {
 // --- StartProcess on its own ------------------------------------------------------------
 
 TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
-    unsigned long processId = 0;
-    OsHandle process = StartProcess("tool.exe /x", "C:\\Work", &processId);
+    StartedProcess started;
+    EXPECT_EQ(StartProcess("tool.exe /x", "C:\\Work", &started), 0ul);
     ASSERT_EQ(world().processes.size(), 1u);
     const ProcessStart& start = world().processes[0];
     EXPECT_EQ(start.commandLine, "tool.exe /x");
@@ -484,28 +484,39 @@ TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
     EXPECT_EQ(start.creationFlags, 0x20ul);
     EXPECT_EQ(start.startupFlags, 0x1ul);
     EXPECT_EQ(start.showWindow, 5);
-    EXPECT_EQ(process, start.process);
-    EXPECT_EQ(processId, 5000ul);
-    // The thread handle is closed; the process handle belongs to the caller.
+    EXPECT_EQ(started.process, start.process);
+    EXPECT_EQ(started.processId, 5000ul);
+    EXPECT_EQ(started.job, OS_NO_HANDLE);
+    // The thread handle is closed; the process handle is closed by the wait.
     EXPECT_EQ(OpenHandleLabels(), Lines{"process:tool.exe /x"});
-    CloseOsHandle(process);
+    unsigned long exitCode = 1;
+    EXPECT_EQ(WaitForProcessEnd("tool", &started, 0, &exitCode), 1);
+    EXPECT_EQ(exitCode, 0ul);
+    EXPECT_EQ(OpenHandleLabels(), Lines{});
 }
 
-TEST_F(LauncherTest, StartProcessGivesNoHandleWhenRefused) {
+TEST_F(LauncherTest, StartProcessGivesTheStartsErrorWhenRefused) {
     world().failingStarts.insert("missing.exe");
-    unsigned long processId = 1;
-    EXPECT_EQ(StartProcess("missing.exe", ".", &processId), OS_NO_HANDLE);
-    EXPECT_EQ(processId, 0ul);
-    EXPECT_EQ(StartError("missing.exe"), 2ul);
+    world().failingStarts.insert("denied.exe");
+    world().startErrors["denied.exe"] = 5;
+    world().failingStarts.insert("silent.exe");
+    world().startErrors["silent.exe"] = 0;
+    StartedProcess started;
+    EXPECT_EQ(StartProcess("missing.exe", ".", &started), 2ul);
+    EXPECT_EQ(started.process, OS_NO_HANDLE);
+    EXPECT_EQ(started.processId, 0ul);
+    EXPECT_EQ(StartProcess("denied.exe", ".", &started), 5ul);
+    // A refusal without an error is still no start.
+    EXPECT_EQ(StartProcess("silent.exe", ".", &started), 1603ul) << "ERROR_INSTALL_FAILURE";
     EXPECT_EQ(OpenHandleLabels(), Lines{});
 }
 
 TEST_F(LauncherTest, StartProcessRefusesALineLongerThanWin32Accepts) {
     std::string line(32767, 'x');
-    unsigned long processId = 0;
-    EXPECT_EQ(StartProcess(line.c_str(), ".", &processId), OS_NO_HANDLE);
+    StartedProcess started;
+    EXPECT_EQ(StartProcess(line.c_str(), ".", &started), 206ul) << "ERROR_FILENAME_EXCED_RANGE";
+    EXPECT_EQ(started.process, OS_NO_HANDLE);
     EXPECT_EQ(world().processes.size(), 0u);
-    EXPECT_EQ(StartError(line.c_str()), 206ul) << "ERROR_FILENAME_EXCED_RANGE";
 }
 
 }  // namespace

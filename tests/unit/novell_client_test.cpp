@@ -275,18 +275,12 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"NoSoftwareKey", "SOFTWARE", "", 4, 80, -1}),
     [](const ::testing::TestParamInfo<ProbeCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LauncherTest, NovellClientAllowsRunAnswers) {
-    std::strcpy(ProfilePath, "C:\\Set\\nissetup.ini");
-    std::strcpy(LanguageSection, "1033");
-    ClientVersion(4, 79);
-    EXPECT_EQ(NovellClientAllowsRun("Abort here."), 1);
-    EXPECT_EQ(BoxTexts(), Lines{kWarning});
+TEST_F(LauncherTest, TheNotInstalledBoxEndsWithTheAbortText) {
+    Profile("1033", "ABORT", "Abort here.");
     RemoveRegistryKey("SOFTWARE\\Novell");
-    EXPECT_EQ(NovellClientAllowsRun("Abort here."), 0);
+    EXPECT_EQ(Run(""), 1);
     EXPECT_EQ(BoxTexts(),
-              (Lines{kWarning,
-                     "Novell Client for Windows is not installed on the computer.\n\nAbort here.\n"}));
-    EXPECT_EQ(OpenKeyPaths(), Lines{});
+              Lines{"Novell Client for Windows is not installed on the computer.\n\nAbort here.\n"});
 }
 
 }  // namespace

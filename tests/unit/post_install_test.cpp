@@ -5,7 +5,9 @@
 
 #include "launcher_fixture.h"
 #include "profile/profile.h"
+#include "core/exit_codes.h"
 #include "state/post_install.h"
+#include "state/status_record.h"
 #include "state/version_markers.h"
 
 using namespace scripted;
@@ -275,17 +277,33 @@ INSTANTIATE_TEST_SUITE_P(Lengths, OverlongCommandTest,
                              return std::string(info.param.name);
                          });
 
-// --- RunPostInstallCommands on its own -------------------------------------------------
+// --- the status record and the chain on their own ---------------------------------------
 
-TEST_F(LauncherTest, RunPostInstallCommandsAnswers) {
-    std::strcpy(ProfilePath, "C:\\Set\\nissetup.ini");
-    std::strcpy(CommonFilesDir, "C:\\Program Files\\Common Files");
-    Profile("PostInstall", "Command1", "a.exe");
-    EXPECT_EQ(RunPostInstallCommands(), 0);
-    EXPECT_EQ(StartedCommandLines(), Lines{"a.exe"});
+TEST_F(LauncherTest, StatusRecordIsJudgedFromTheDirectoryAndTheInstallersEndItIsHanded) {
+    const char* const dir = "C:\\Program Files\\Common Files";
+    const StatusFileState before = NoteStatusFileBeforeInstaller(dir);
+    EXPECT_EQ(before.answered, 1);
+    EXPECT_EQ(before.exists, 1);
+    EXPECT_EQ(JudgeStatusRecord(dir, before, 1, 0).outcome, OUTCOME_SUCCESS);
+    // Left as it was by an installer that failed: an earlier run's record.
+    EXPECT_EQ(JudgeStatusRecord(dir, before, 1, 1603).outcome, OUTCOME_STALE_STATUS);
+    // The exit code unread: the record counts.
+    EXPECT_EQ(JudgeStatusRecord(dir, before, 0, 1603).outcome, OUTCOME_SUCCESS);
+    EXPECT_EQ(JudgeStatusRecord("C:\\Elsewhere", before, 1, 0).outcome,
+              OUTCOME_NO_SUCCESS_RECORDED);
     Status("0");
-    EXPECT_EQ(RunPostInstallCommands(), 1);
-    EXPECT_EQ(StartedCommandLines(), Lines{"a.exe"});
+    EXPECT_EQ(JudgeStatusRecord(dir, before, 1, 0).outcome, OUTCOME_NO_SUCCESS_RECORDED);
+    EXPECT_EQ(world().processes.size(), 0u);
+}
+
+TEST_F(LauncherTest, RunPostInstallCommandsStartsFromTheFirstCommandItIsHanded) {
+    std::strcpy(ProfilePath, "C:\\Set\\nissetup.ini");
+    Profile("PostInstall", "Command1", "not-this.exe");
+    Profile("PostInstall", "Command2", "b.exe");
+    std::vector<char> commandText(32769, '\0');
+    std::strcpy(commandText.data(), "a.exe");
+    RunPostInstallCommands(commandText.data(), (unsigned long)commandText.size());
+    EXPECT_EQ(StartedCommandLines(), (Lines{"a.exe", "b.exe"}));
     EXPECT_EQ(OpenHandleLabels(), Lines{});
 }
 

@@ -5,6 +5,7 @@
 
 #include "checks/template_check.h"
 #include "launcher_fixture.h"
+#include "core/exit_codes.h"
 
 using namespace scripted;
 using Lines = std::vector<std::string>;
@@ -251,26 +252,24 @@ TEST_F(LauncherTest, LongTemplateNameIsCutInTheBoxAt511) {
 
 // --- CheckTemplateArgument on its own ------------------------------------------------
 
-TEST_F(LauncherTest, CheckTemplateArgumentResults) {
+// The check shows nothing itself: its verdict carries what the stop's box needs.
+TEST_F(LauncherTest, CheckTemplateArgumentVerdicts) {
     AddFile("C:\\ok.ini", 0x20);
     AddFile("C:\\ro.ini", 0x21);
-    EXPECT_EQ(CheckTemplateArgument("/s"), 1);
-    EXPECT_EQ(CheckTemplateArgument(""), 1);
-    EXPECT_EQ(CheckTemplateArgument("template=c:\\ok.ini"), 2);
-    EXPECT_EQ(BoxTexts(), Lines{});
-    EXPECT_EQ(CheckTemplateArgument("TEMPLATE=C:\\ro.ini"), 0);
-    EXPECT_EQ(CheckTemplateArgument("TEMPLATE=C:\\no.ini"), 0);
-    EXPECT_EQ(BoxTexts(),
-              (Lines{std::string(kReadOnly) + "\nTemplate File=>C:\\RO.INI",
-                     std::string(kNotExist) + "\nTemplate File=>C:\\NO.INI"}));
-    EXPECT_EQ(OpenHandleLabels(), Lines{});
-}
+    EXPECT_EQ(CheckTemplateArgument("/s").outcome, OUTCOME_SUCCESS);
+    EXPECT_EQ(CheckTemplateArgument("").outcome, OUTCOME_SUCCESS);
+    EXPECT_EQ(CheckTemplateArgument("template=c:\\ok.ini").outcome, OUTCOME_SUCCESS);
 
-TEST_F(LauncherTest, CheckTemplateArgumentLeavesItsArgumentAlone) {
-    AddFile("C:\\ok.ini", 0x20);
-    char args[] = "template=c:\\ok.ini /x";
-    CheckTemplateArgument(args);
-    EXPECT_STREQ(args, "template=c:\\ok.ini /x");
+    const StepVerdict readOnly = CheckTemplateArgument("TEMPLATE=C:\\ro.ini");
+    EXPECT_EQ(readOnly.outcome, OUTCOME_TEMPLATE_READ_ONLY);
+    EXPECT_EQ(readOnly.windowsCode, 0ul);
+    EXPECT_STREQ(readOnly.detail, "C:\\RO.INI");
+    const StepVerdict missing = CheckTemplateArgument("TEMPLATE=C:\\no.ini");
+    EXPECT_EQ(missing.outcome, OUTCOME_TEMPLATE_NOT_OPENED);
+    EXPECT_EQ(missing.windowsCode, 2ul);
+    EXPECT_STREQ(missing.detail, "C:\\NO.INI");
+    EXPECT_EQ(BoxTexts(), Lines{});
+    EXPECT_EQ(OpenHandleLabels(), Lines{});
 }
 
 }  // namespace

@@ -1,0 +1,141 @@
+// The installer reports success in its status file; the record counts only
+// when it is this run's.
+#include "state/status_record.h"
+
+#include <string.h>
+
+#include "core/run_log.h"
+#include "core/text_format.h"
+
+static const char STATUS_PATH_LAYOUT[] = "%s\\Novell\\ni\\data\\TessarinStatus.ini";
+static const char STATUS_SECTION[] = "Tessarin";
+static const char STATUS_KEY[] = "InstallStatus";
+static const char STATUS_NOT_RECORDED[] = "0";
+// Read only for the log: a value the file lacks comes back as this default
+// and as the other, a value it holds comes back as itself both times.
+static const char STATUS_OTHER_DEFAULT[] = "1";
+static const char STATUS_SUCCESS = '1';
+
+// A status path too long to compose would be another file.
+static int ComposeStatusPath(const char* commonFilesDir, char statusPath[TEXT_CAPACITY])
+{
+    return FormatText(statusPath, TEXT_CAPACITY, STATUS_PATH_LAYOUT, commonFilesDir);
+}
+
+static StatusFileState LookAtStatusFile(const char* statusPath)
+{
+    StatusFileState state;
+    memset(&state, 0, sizeof state);
+    if (GetFileStamp(statusPath, &state.stamp)) {
+        state.answered = 1;
+        state.exists = 1;
+        return state;
+    }
+    state.error = LastOsError();
+    state.answered =
+        state.error == OS_ERROR_FILE_NOT_FOUND || state.error == OS_ERROR_PATH_NOT_FOUND;
+    return state;
+}
+
+StatusFileState NoteStatusFileBeforeInstaller(const char* commonFilesDir)
+{
+    char statusPath[TEXT_CAPACITY];
+    if (ComposeStatusPath(commonFilesDir, statusPath))
+        return LookAtStatusFile(statusPath);
+    StatusFileState unknown;
+    memset(&unknown, 0, sizeof unknown);
+    return unknown;
+}
+
+// Equal in presence, size, creation and last write: never compared with
+// the clock, which may have moved.
+static int Unchanged(const StatusFileState& before, const StatusFileState& after)
+{
+    if (!before.answered || !after.answered || before.exists != after.exists)
+        return 0;
+    return !after.exists || (before.stamp.size == after.stamp.size &&
+                             before.stamp.creationTime == after.stamp.creationTime &&
+                             before.stamp.lastWriteTime == after.stamp.lastWriteTime);
+}
+
+static void LogStatusFile(const char* statusPath, const StatusFileState& before,
+                          const StatusFileState& after, const char* statusValue, int unchanged)
+{
+    if (!RunLogIsOpen())
+        return;
+    if (!after.answered) {
+        LogLineWithError(after.error, "status file %s: cannot be looked at; %s=\"%s\"", statusPath,
+                         STATUS_KEY, statusValue);
+        return;
+    }
+    if (!after.exists) {
+        LogLine("status file %s: not found", statusPath);
+        return;
+    }
+    char otherRead[TEXT_CAPACITY];
+    memset(otherRead, 0, sizeof otherRead);
+    ReadProfileString(STATUS_SECTION, STATUS_KEY, STATUS_OTHER_DEFAULT, otherRead,
+                      sizeof otherRead, statusPath);
+    otherRead[sizeof otherRead - 1] = '\0';
+    char value[TEXT_CAPACITY + 32];
+    if (strcmp(otherRead, statusValue) != 0)
+        FormatText(value, sizeof value, "found, no %s value", STATUS_KEY);
+    else
+        FormatText(value, sizeof value, "%s=\"%s\"", STATUS_KEY, statusValue);
+
+    char when[64];
+    OsLocalTime written;
+    if (!before.answered) {
+        FormatText(when, sizeof when, "its state before this run is unknown");
+    } else if (!unchanged) {
+        FormatText(when, sizeof when, "written during this run");
+    } else if (FileTimeToLocalDateTime(after.stamp.lastWriteTime, &written)) {
+        char stamp[32];
+        FormatDateTime(stamp, written, 0);
+        FormatText(when, sizeof when, "last written %s, before this run started", stamp);
+    } else {
+        FormatText(when, sizeof when, "not written during this run");
+    }
+    LogLine("status file %s: %s, %s", statusPath, value, when);
+}
+
+StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState& before,
+                              int installerEnded, unsigned long installerExitCode)
+{
+    char statusPath[TEXT_CAPACITY];
+    if (!ComposeStatusPath(commonFilesDir, statusPath)) {
+        LogLine("status file: its path would be too long: no success");
+        return VerdictOf(OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
+    }
+    const StatusFileState after = LookAtStatusFile(statusPath);
+    char statusValue[TEXT_CAPACITY];
+    memset(statusValue, 0, sizeof statusValue);
+    ReadProfileString(STATUS_SECTION, STATUS_KEY, STATUS_NOT_RECORDED, statusValue,
+                      sizeof statusValue, statusPath);
+    statusValue[sizeof statusValue - 1] = '\0';
+    const int unchanged = Unchanged(before, after);
+    LogStatusFile(statusPath, before, after, statusValue, unchanged);
+
+    if (statusValue[0] != STATUS_SUCCESS) {
+        LogLine("no success: %s does not begin with 1", STATUS_KEY);
+        return VerdictOf(OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
+    }
+    // An installer that failed and left the file as it was recorded nothing:
+    // the success in it is an earlier run's.
+    const int installerFailed = installerEnded && !IsSuccessOrRestartCode(installerExitCode);
+    if (installerFailed && unchanged) {
+        LogLine("no success: the installer ended with exit code %u and did not write the status "
+                "file during this run, so its %s=\"%s\" is an earlier run's",
+                installerExitCode, STATUS_KEY, statusValue);
+        return VerdictOf(OUTCOME_STALE_STATUS, 0, nullptr);
+    }
+    if (unchanged)
+        LogLine("success: %s begins with 1, though the file was not written during this run",
+                STATUS_KEY);
+    else
+        LogLine("success: %s begins with 1", STATUS_KEY);
+    if (installerEnded && installerExitCode == WINDOWS_SUCCESS_REBOOT_INITIATED)
+        LogLine("the installer ended with exit code %u: a restart is already under way; the "
+                "post-install commands run all the same", installerExitCode);
+    return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
+}
