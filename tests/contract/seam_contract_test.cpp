@@ -13,6 +13,7 @@
 
 #include "platform/platform.h"
 #include "seam_world.h"
+#include "test_text.h"
 
 namespace {
 
@@ -27,14 +28,10 @@ const long kErrorMoreData = 234;
 const unsigned long kKeyAllAccess = 0xF003F;
 const unsigned long kAttributeDirectory = 0x10;
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testtext::ReplaceAll;
 
 // %R in a case's text: the case's own folder.
-std::string InRoot(const std::string& text) { return Replace(text, "%R", seam::Root()); }
+std::string InRoot(const std::string& text) { return ReplaceAll(text, "%R", seam::Root()); }
 
 class SeamTest : public ::testing::Test {
 protected:

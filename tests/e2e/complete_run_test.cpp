@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "harness.h"
+#include "test_text.h"
 
 using e2e::Finished;
 using e2e::LanguageSection;
@@ -29,11 +30,7 @@ const char kNotInstalledCustom[] =
     "Novell Client for Windows is not installed on the computer.\n\n"
     "Ask your administrator for the network client.\n";
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testtext::ReplaceAll;
 
 class CompleteRunTest : public e2e::LauncherTest {
 protected:

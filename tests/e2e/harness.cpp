@@ -256,12 +256,6 @@ void RemoveTree(const std::string& path) {
     RemoveDirectoryW(wide.c_str());
 }
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    return text;
-}
-
 Tree ListTree(const std::string& root, const std::set<std::string>& skip) {
     Tree tree;
     ListInto(root, "", skip, &tree);

@@ -18,6 +18,8 @@
 #include <ostream>
 #include <set>
 #include <string>
+
+#include "test_text.h"
 #include <vector>
 
 #include "box_watch.h"
@@ -52,7 +54,7 @@ std::string ReadBytes(const std::string& path);  // empty when missing
 bool Exists(const std::string& path);
 void MakeDirectories(const std::string& path);
 void RemoveTree(const std::string& path);  // read-only files included
-std::string Upper(std::string text);       // a-z to A-Z, byte by byte
+using testtext::Upper;                     // a-z to A-Z, byte by byte
 
 // A directory tree: relative path -> what is there. Files carry their bytes
 // and read-only flag, so a changed size or content shows up as a difference.

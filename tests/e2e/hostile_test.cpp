@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "harness.h"
+#include "test_text.h"
 
 using e2e::Finished;
 using e2e::LanguageSection;
@@ -31,11 +32,7 @@ std::string Bytes(const char (&text)[N]) {
     return std::string(text, N - 1);
 }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testtext::ReplaceAll;
 
 // Every byte but CR and LF, starting with a zero byte: '=' and '[' come
 // in the middle of the line, so it opens no section.

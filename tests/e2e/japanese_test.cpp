@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "harness.h"
+#include "test_text.h"
 
 using e2e::Finished;
 using e2e::Record;
@@ -61,11 +62,7 @@ const char kAbort[] = "\x90\xE6\x82\xC9 Novell Client \x82\xF0\x83\x43\x83\x93\x
 
 std::string S(const char* text) { return text; }
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testtext::ReplaceAll;
 
 class JapaneseTest : public e2e::LauncherTest {
 protected:

@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "harness.h"
+#include "test_text.h"
 
 using e2e::Finished;
 using e2e::LanguageSection;
@@ -98,11 +99,7 @@ public:
     using OutcomeTest::WriteOutcomeProfile;
 };
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testtext::ReplaceAll;
 
 TEST_P(DetailedExitCodeTest, EngineGetsAWindowsCodeForEachEnd) {
     const DetailedCase& c = GetParam();
@@ -110,7 +107,7 @@ TEST_P(DetailedExitCodeTest, EngineGetsAWindowsCodeForEachEnd) {
     WriteOutcomeProfile({"EXIT_CODES=Detailed"});
     c.arrange(*this, *this);
 
-    WatchedRun run = Launch(Replace(c.arguments, "%R", Root()));
+    WatchedRun run = Launch(ReplaceAll(c.arguments, "%R", Root()));
 
     ASSERT_TRUE(Finished(run));
     EXPECT_LE(run.boxes.size(), 1u) << "one box at most, the stop's";

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "harness.h"
+#include "test_text.h"
 
 using e2e::Finished;
 using e2e::LanguageSection;
@@ -244,11 +245,7 @@ struct PlaceCase {
 
 void PrintTo(const PlaceCase& c, std::ostream* out) { *out << c.label; }
 
-std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testtext::ReplaceAll;
 
 std::string Variable(const char* name) {
     char value[MAX_PATH * 2] = "";
@@ -262,7 +259,7 @@ protected:
         char computer[MAX_COMPUTERNAME_LENGTH + 1] = "";
         DWORD size = sizeof computer;
         GetComputerNameA(computer, &size);
-        return Replace(Replace(Replace(Replace(pattern, "%R", Root()), "%S", SetDir()), "%C",
+        return ReplaceAll(ReplaceAll(ReplaceAll(ReplaceAll(pattern, "%R", Root()), "%S", SetDir()), "%C",
                                computer),
                        "%T", Variable("TEMP"));
     }
@@ -279,7 +276,7 @@ TEST_P(LogPlaceTest, NameIsExpandedAndTakenFromTheLaunchersDirectory) {
     ASSERT_TRUE(SetEnvironmentVariableA("E2E_LOG_DIR", (Root() + "\\shared").c_str()));
     e2e::MakeDirectories(Root() + "\\shared");
     if (!c.folder.empty()) e2e::MakeDirectories(InSet(c.folder));
-    WriteLogProfile(Replace(c.logFile, "%R", Root()));
+    WriteLogProfile(ReplaceAll(c.logFile, "%R", Root()));
     const std::string expected = ExpectedPath(c.expected);
     DeleteFileA(expected.c_str());
 
@@ -324,7 +321,7 @@ TEST_P(UnwritableLogTest, RunIsAsWithoutALog) {
     ArrangeClient(4, 79);
     InstallerRecordsStatus("installer", "1");
     c.arrange(Root());
-    WriteLogProfile(Replace(c.logFile, "%R", Root()));
+    WriteLogProfile(ReplaceAll(c.logFile, "%R", Root()));
     const e2e::Tree before = e2e::ListTree(Root(), {"record.log"});
 
     WatchedRun run = Launch("/s");

@@ -9,6 +9,7 @@
 // on the service's desktop and closes it with IDOK, so a run that shows
 // boxes fails here with the boxes listed instead of hanging.
 #include "harness.h"
+#include "test_text.h"
 
 #include <tlhelp32.h>
 
@@ -23,11 +24,7 @@ namespace {
 // Where Wine puts its services, and its flags: WSF_VISIBLE clear.
 const char kWineServiceStation[] = "__wineservice_winstation";
 
-std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-        text.replace(at, from.size(), to);
-    return text;
-}
+using testtext::ReplaceAll;
 
 // Whether a process of this file name runs in the prefix.
 bool ProcessRunning(const std::string& exeName) {

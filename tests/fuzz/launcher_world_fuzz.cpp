@@ -16,16 +16,11 @@
 #include "launcher/argument_text.h"
 #include "launcher/launcher.h"
 #include "scripted_platform.h"
+#include "test_text.h"
 
 namespace {
 
-std::string Upper(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = (char)(c - 0x20);
-    return text;
-}
+using testtext::Upper;
 
 const char* const PROFILE_KEYS[] = {
     "MESSAGE_TITLE", "ABORT", "TEMPLATE_NOTEXIST", "TEMPLATE_READONLY", "INSUFFICIENT_COLOR",

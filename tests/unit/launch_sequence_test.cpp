@@ -134,45 +134,10 @@ INSTANTIATE_TEST_SUITE_P(Ids, LanguageSectionTest,
 
 // --- the whole run in its order ---------------------------------------------------------
 
-const char* CallName(Call call) {
-    switch (call) {
-    case Call::ReadProfile: return "profile";
-    case Call::MessageBox: return "box";
-    case Call::GetModulePath: return "module path";
-    case Call::SetCurrentDir: return "set directory";
-    case Call::GetCurrentDir: return "get directory";
-    case Call::GetLanguageId: return "language";
-    case Call::GetCommandLine: return "command line";
-    case Call::IsLeadByte: return "lead byte";
-    case Call::CreateProcess: return "start";
-    case Call::WaitProcess: return "wait";
-    case Call::CloseHandle: return "close";
-    case Call::OpenFile: return "open";
-    case Call::GetAttributes: return "attributes";
-    case Call::EnumDisplay: return "display";
-    case Call::RegOpen: return "key";
-    case Call::RegQuery: return "value";
-    case Call::RegClose: return "close key";
-    case Call::FindFirst: return "search";
-    case Call::FindNext: return "search next";
-    case Call::FindClose: return "search end";
-    case Call::DeleteFile: return "delete";
-    case Call::QueryStation: return "window station";
-    case Call::ExpandEnvironment: return "expand";
-    case Call::WriteFile: return "write";
-    case Call::GetExitCode: return "exit code";
-    case Call::DllSearch: return "dll search";
-    case Call::FileStamp: return "stamp";
-    case Call::MakeFolder: return "make folder";
-    case Call::SessionId: return "session";
-    case Call::WindowsVersion: return "windows version";
-    case Call::EndProcess: return "end process";
-    }
-    return "?";
-}
-
-// Every step of a typical run, in its order: any step moved, added or left
-// out shows here.
+// The steps whose order the launcher's design fixes, each the first call of its
+// kind: the profile beside the launcher, the markers before every check, the
+// checks in their order, the guard before the start, the status file noted right
+// before the installer and judged after it, Command1 read before the status.
 TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
     ZipEntries({"base.zip", "agent.x86.zip"});
     AddFile("C:\\silent.ini", 0x20);
@@ -180,57 +145,42 @@ TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
 
     EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
 
-    Lines steps;
-    for (const Event& e : world().events)
-        steps.push_back(e.text.empty() ? CallName(e.call) : std::string(CallName(e.call)) + " " + e.text);
     const std::string markers = "C:\\Program Files\\Common Files\\Novell\\ni\\";
-    const std::string client = "SOFTWARE\\Novell\\NetWareWorkstation";
-    EXPECT_EQ(steps,
-              (Lines{
-                  // own directory, profile, window station, language, caption, abort text,
-                  // log, exit codes, unattended, then the session for the box policy
-                  "module path", "set directory C:\\Set", "get directory", "window station",
-                  "language", "profile 1033/MESSAGE_TITLE", "profile 1033/ABORT",
-                  "profile GENERAL/LOG_FILE", "profile GENERAL/EXIT_CODES",
-                  "profile GENERAL/UNATTENDED", "session",
-                  // markers
-                  "key SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                  "value SOFTWARE\\Microsoft\\Windows\\CurrentVersion:CommonFilesDir",
-                  "close key SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
-                  "search .\\install\\zip\\*.zip", "delete " + markers + "base.ver", "search next",
-                  "delete " + markers + "agent.ver", "search next",
-                  "search end .\\install\\zip\\*.zip",
-                  // template
-                  "open C:\\SILENT.INI", "close file:C:\\SILENT.INI", "attributes C:\\SILENT.INI",
-                  // display
-                  "display",
-                  // client
-                  "profile GENERAL/SOFTWARE_KEY", "profile GENERAL/NOVELL_KEY",
-                  "profile GENERAL/NETWAREWORKSTATION_KEY",
-                  "profile GENERAL/NETWARE_CURRENT_VERSION_KEY",
-                  "profile GENERAL/NETWARE_MAJOR_VERSION_KEY",
-                  "profile GENERAL/NETWARE_MINOR_VERSION_KEY", "key SOFTWARE", "key SOFTWARE\\Novell",
-                  "key " + client, "close key SOFTWARE\\Novell", "close key SOFTWARE",
-                  "key " + client + "\\CurrentVersion",
-                  "value " + client + "\\CurrentVersion:MajorVersion",
-                  "value " + client + "\\CurrentVersion:MinorVersion",
-                  "close key " + client + "\\CurrentVersion", "close key " + client,
-                  // guard and installer
-                  // the status file as it stands before the installer, then the installer
-                  "profile GENERAL/PROGRAM_TO_LAUNCH", "command line",
-                  "stamp " + markers + "data\\TessarinStatus.ini",
-                  "start install.cmd TEMPLATE=C:\\silent.ini",
-                  "close thread:install.cmd TEMPLATE=C:\\silent.ini",
-                  "wait install.cmd TEMPLATE=C:\\silent.ini",
-                  "exit code install.cmd TEMPLATE=C:\\silent.ini",
-                  "close process:install.cmd TEMPLATE=C:\\silent.ini",
-                  // status and chain
-                  "profile PostInstall/Command1", "stamp " + markers + "data\\TessarinStatus.ini",
-                  "profile Tessarin/InstallStatus",
-                  "start tool1.exe /s", "close thread:tool1.exe /s", "wait tool1.exe /s",
-                  "exit code tool1.exe /s", "close process:tool1.exe /s",
-                  "profile PostInstall/Command2",
-              }));
+    const std::string status = markers + "data\\TessarinStatus.ini";
+    const std::string installer = "install.cmd TEMPLATE=C:\\silent.ini";
+    struct Step {
+        const char* what;
+        int at;
+    };
+    const int noted = IndexOf(Call::FileStamp, status);
+    const Step steps[] = {
+        {"own directory made current", IndexOf(Call::SetCurrentDir, "C:\\Set")},
+        {"caption read", IndexOf(Call::ReadProfile, "1033/MESSAGE_TITLE")},
+        {"first marker deleted", IndexOf(Call::DeleteFile, markers + "base.ver")},
+        {"last marker deleted", IndexOf(Call::DeleteFile, markers + "agent.ver")},
+        {"template opened", IndexOf(Call::OpenFile, "C:\\SILENT.INI")},
+        {"display asked", IndexOf(Call::EnumDisplay)},
+        {"client key opened", IndexOf(Call::RegOpen, "SOFTWARE\\Novell\\NetWareWorkstation")},
+        {"installer read", IndexOf(Call::ReadProfile, "GENERAL/PROGRAM_TO_LAUNCH")},
+        {"own command line looked at", IndexOf(Call::GetCommandLine)},
+        {"status file noted", noted},
+        {"installer started", IndexOf(Call::CreateProcess, installer)},
+        {"installer waited for", IndexOf(Call::WaitProcess, installer)},
+        {"Command1 read", IndexOf(Call::ReadProfile, "PostInstall/Command1")},
+        {"status file looked at again", IndexOf(Call::FileStamp, status, noted + 1)},
+        {"status read", IndexOf(Call::ReadProfile, "Tessarin/InstallStatus")},
+        {"Command1 started", IndexOf(Call::CreateProcess, "tool1.exe /s")},
+        {"Command1 waited for", IndexOf(Call::WaitProcess, "tool1.exe /s")},
+        {"Command2 read", IndexOf(Call::ReadProfile, "PostInstall/Command2")},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        EXPECT_GE(steps[i].at, 0) << steps[i].what << ": never happened";
+        if (i > 0) {
+            EXPECT_LT(steps[i - 1].at, steps[i].at) << steps[i - 1].what << " after " << steps[i].what;
+        }
+    }
+    EXPECT_EQ(noted + 1, IndexOf(Call::CreateProcess, installer))
+        << "nothing between the status note and the installer's start";
     // Every read but the status file's is of the profile beside the launcher.
     for (const ProfileRead& r : world().profileReads)
         EXPECT_EQ(r.file, r.section == "Tessarin" ? kStatusFile : kProfileFile) << r.key;
@@ -377,9 +327,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "install.cmd " + std::string(700, 'a')}),
     [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LauncherTest, InstallerStartsInTheLaunchersDirectoryShownNormally) {
+TEST_F(LauncherTest, InstallerStartsInTheLaunchersDirectory) {
     EXPECT_EQ(Run("/s"), 0);
-    ExpectStartedShownInLauncherDirectory("install.cmd /s");
+    ExpectStartedInLauncherDirectory("install.cmd /s");
 }
 
 TEST_F(LauncherTest, InstallerFromTheProfileIsUsedUnchanged) {
@@ -480,10 +430,7 @@ TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
     const ProcessStart& start = world().processes[0];
     EXPECT_EQ(start.commandLine, "tool.exe /x");
     EXPECT_EQ(start.workingDirectory, "C:\\Work");
-    EXPECT_NE(start.inheritHandles, 0);
-    EXPECT_EQ(start.creationFlags, 0x20ul);
-    EXPECT_EQ(start.startupFlags, 0x1ul);
-    EXPECT_EQ(start.showWindow, 5);
+    EXPECT_EQ(start.creationFlags, 0x20ul) << "NORMAL_PRIORITY_CLASS";
     EXPECT_EQ(started.process, start.process);
     EXPECT_EQ(started.processId, 5000ul);
     EXPECT_EQ(started.job, OS_NO_HANDLE);

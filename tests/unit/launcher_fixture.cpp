@@ -120,12 +120,9 @@ void LauncherTest::ExpectCleanRun() {
     }
 }
 
-void LauncherTest::ExpectStartedShownInLauncherDirectory(const std::string& commandLine) const {
+void LauncherTest::ExpectStartedInLauncherDirectory(const std::string& commandLine) const {
     const ProcessStart* start = StartOf(commandLine);
     ASSERT_NE(start, nullptr) << commandLine << " was not started";
     EXPECT_EQ(start->workingDirectory, ".");
-    EXPECT_NE(start->inheritHandles, 0);
-    EXPECT_EQ(start->creationFlags, 0x20ul);
-    EXPECT_EQ(start->startupFlags, 0x1ul);
-    EXPECT_EQ(start->showWindow, 5);
+    EXPECT_EQ(start->creationFlags, 0x20ul) << "NORMAL_PRIORITY_CLASS";
 }

@@ -43,9 +43,10 @@ protected:
     std::vector<std::string> BoxTexts() const;
     std::vector<std::string> ProfileReadsOf(const std::string& file) const;   // "section/key"
     const scripted::ProcessStart* StartOf(const std::string& commandLine) const;
-    // Started in the launcher's directory, handles inherited, normal priority,
-    // STARTF_USESHOWWINDOW with SW_SHOW.
-    void ExpectStartedShownInLauncherDirectory(const std::string& commandLine) const;
+    // Started in the launcher's directory (".") at normal priority. The show
+    // state and the inherited handles are what the started program itself
+    // records in the Win32 suite.
+    void ExpectStartedInLauncherDirectory(const std::string& commandLine) const;
 
     scripted::World& world() { return scripted::TheWorld(); }
 

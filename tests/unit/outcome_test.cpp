@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "launcher_fixture.h"
+#include "test_text.h"
 
 using namespace scripted;
 using Lines = std::vector<std::string>;
@@ -227,11 +228,7 @@ struct StatusCase {
 
 void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
-std::string Upper(std::string text) {
-    for (char& ch : text)
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 0x20);
-    return text;
-}
+using testtext::Upper;
 
 class StatusRecordTest : public LauncherTest, public ::testing::WithParamInterface<StatusCase> {};
 

@@ -164,7 +164,7 @@ TEST_F(LauncherTest, ChainRunsEachCommandToItsEndInTurn) {
 TEST_F(LauncherTest, CommandsGetTheirTextOnlyAndTheLaunchersDirectory) {
     Profile("PostInstall", "Command1", "tool1.exe /s");
     EXPECT_EQ(Run("/arg /v"), 0);
-    ExpectStartedShownInLauncherDirectory("tool1.exe /s");
+    ExpectStartedInLauncherDirectory("tool1.exe /s");
 }
 
 struct ChainCase {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "launcher_fixture.h"
+#include "test_text.h"
 
 using namespace scripted;
 using Lines = std::vector<std::string>;
@@ -16,17 +17,25 @@ namespace {
 
 const char kStamp[] = "2026-12-18 09:05:07.042 [4242] ";
 
-std::string Upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    return text;
-}
+using testtext::Upper;
 
 class RunLogTest : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
         world().writableFolders = {"C:\\SET", "C:\\LOGS"};
+    }
+
+    // The one line of lines that begins with start, found by its content; all
+    // of them, one per line, when there is not exactly one.
+    static std::string LineBeginning(const Lines& lines, const std::string& start) {
+        Lines found;
+        for (const std::string& line : lines)
+            if (line.compare(0, start.size(), start) == 0) found.push_back(line);
+        if (found.size() == 1) return found[0];
+        std::string all = "<" + std::to_string(found.size()) + " lines begin with " + start + ">";
+        for (const std::string& line : found) all += "\n" + line;
+        return all;
     }
 
     // The lines of a log file without their stamps; a line without the
@@ -443,9 +452,7 @@ TEST_P(MachineLineTest, ArchitectureAndRegistryViewAsTheSystemTellsThem) {
 
     Run("/s");
 
-    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
-    ASSERT_GE(lines.size(), 7u);
-    EXPECT_EQ(lines[6], c.line);
+    EXPECT_EQ(LineBeginning(LogLines("C:\\LOGS\\SETUP.LOG"), "architecture: "), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -490,9 +497,7 @@ TEST_P(UtcOffsetTest, LocalTimeOffsetCountsTheBiasOfTheSeason) {
 
     Run("/s");
 
-    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
-    ASSERT_GE(lines.size(), 9u);
-    EXPECT_EQ(lines[8], c.line);
+    EXPECT_EQ(LineBeginning(LogLines("C:\\LOGS\\SETUP.LOG"), "local time: "), c.line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -511,9 +516,8 @@ TEST_F(RunLogTest, WindowsVersionWithoutAnUpdateRevision) {
 
     Run("/s");
 
-    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
-    ASSERT_GE(lines.size(), 6u);
-    EXPECT_EQ(lines[5], "Windows: version 6.1, build 7601, update revision unknown");
+    EXPECT_EQ(LineBeginning(LogLines("C:\\LOGS\\SETUP.LOG"), "Windows: "),
+              "Windows: version 6.1, build 7601, update revision unknown");
 }
 
 TEST_F(RunLogTest, ContextIsNotAskedWithoutALog) {
@@ -661,10 +665,9 @@ TEST_F(RunLogTest, MissingFoldersAreMadeForAdministratorsOnlyBelowTheRoot) {
         EXPECT_EQ(made.sddl, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
                              "(A;OICI;FA;;;S-1-5-21-1004336348-1177238915-682003330-1001)")
             << made.path;
-    const Lines lines = LogLines("C:\\PROGRAMDATA\\VENDOR\\LOGS\\SETUP.LOG");
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "log folder made: C:\\ProgramData\\Vendor, with the folders below it, for "
-                        "SYSTEM, Administrators and the account that runs setup.exe only");
+    EXPECT_EQ(LineBeginning(LogLines("C:\\PROGRAMDATA\\VENDOR\\LOGS\\SETUP.LOG"), "log folder made: "),
+              "log folder made: C:\\ProgramData\\Vendor, with the folders below it, for "
+              "SYSTEM, Administrators and the account that runs setup.exe only");
     EXPECT_EQ(world().fileOpens.back().flagsAndAttributes, 0x00200000ul)
         << "FILE_FLAG_OPEN_REPARSE_POINT: a link planted as the file is not followed";
 }

@@ -1,5 +1,6 @@
 // The scripted world behind platform/platform.h for the host tests.
 #include "scripted_platform.h"
+#include "test_text.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -19,13 +20,7 @@ std::string Lower(const std::string& text) {
     return out;
 }
 
-std::string Upper(const std::string& text) {
-    std::string out = text;
-    for (char& c : out) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 0x20);
-    }
-    return out;
-}
+using testtext::Upper;
 
 // Bytes of the character at at in text, by the world's lead bytes: a lead
 // byte takes the byte after it along, unless the text ends there.
