@@ -35,12 +35,7 @@ using testtext::ReplaceAll;
 class CompleteRunTest : public e2e::LauncherTest {
 protected:
     void SetUp() override {
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        AddStandIn("installer.exe");
-        AddStandIn("cmd1.exe");
-        AddStandIn("cmd2.exe");
-        AddStandIn("cmd4.exe");
+        if (!SetUpWithStandIns({"installer.exe", "cmd1.exe", "cmd2.exe", "cmd4.exe"})) return;
     }
 
     // installer.exe, a titled language section with its own abort text,

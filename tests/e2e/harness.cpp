@@ -615,6 +615,16 @@ void LauncherTest::WriteProfile(const std::vector<std::string>& lines) {
     WriteBytes(InSet("nissetup.ini"), text);
 }
 
+bool LauncherTest::SetUpWithStandIns(std::initializer_list<const char*> fileNames) {
+    LauncherTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return false;
+    for (const char* fileName : fileNames) {
+        AddStandIn(fileName);
+        if (HasFatalFailure()) return false;
+    }
+    return true;
+}
+
 void LauncherTest::AddStandIn(const std::string& fileName) {
     const std::string target = InSet(fileName);
     MakeDirectories(target.substr(0, target.find_last_of('\\')));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <ostream>
 #include <set>
@@ -173,6 +174,10 @@ class LauncherTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The fixtures' one set-up: SetUp(), then a copy of the recorder in the
+    // set under each of these file names. false when the test is skipped or
+    // the set-up failed, and the fixture must do no more.
+    bool SetUpWithStandIns(std::initializer_list<const char*> fileNames);
 
     const std::string& Root() const { return root_; }
     std::string SetDir() const { return setDir_; }

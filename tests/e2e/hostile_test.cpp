@@ -61,9 +61,7 @@ std::string PathOfLength(const std::string& root, size_t length) {
 class HostileTest : public e2e::LauncherTest {
 protected:
     void SetUp() override {
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        AddStandIn("installer.exe");
+        if (!SetUpWithStandIns({"installer.exe"})) return;
     }
 
     // One package with its marker, and things in the marker directory that

@@ -78,12 +78,9 @@ protected:
         for (unsigned char lead : {0x81, 0x83, 0x8A, 0x8E, 0x95})
             ASSERT_TRUE(IsDBCSLeadByte(lead)) << static_cast<int>(lead) << " is no lead byte";
 
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (!SetUpWithStandIns({"installer.exe", "cmd1.exe"})) return;
         // Box names below take the root in capitals byte by byte.
         for (char c : Root()) ASSERT_GT(0x80, static_cast<unsigned char>(c)) << Root();
-        AddStandIn("installer.exe");
-        AddStandIn("cmd1.exe");
     }
 
     // installer.exe and a [1041] section with every message the cases show.

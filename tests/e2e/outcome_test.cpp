@@ -22,10 +22,7 @@ const char kTitle[] = "Outcome Setup";
 class OutcomeTest : public e2e::LauncherTest {
 protected:
     void SetUp() override {
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        AddStandIn("installer.exe");
-        AddStandIn("cmd1.exe");
+        if (!SetUpWithStandIns({"installer.exe", "cmd1.exe"})) return;
     }
 
     // installer.exe and one post-install command, the log in the scratch root.

@@ -34,12 +34,8 @@ using e2e::Texts;
 class RunLogTest : public e2e::LauncherTest {
 protected:
     void SetUp() override {
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (!SetUpWithStandIns({"installer.exe", "cmd1.exe", "cmd2.exe"})) return;
         ArrangeClient(4, 91);
-        AddStandIn("installer.exe");
-        AddStandIn("cmd1.exe");
-        AddStandIn("cmd2.exe");
     }
     void TearDown() override {
         SetEnvironmentVariableA("E2E_LOG_DIR", nullptr);

@@ -43,11 +43,7 @@ bool ProcessRunning(const std::string& exeName) {
 class ServiceTest : public e2e::LauncherTest {
 protected:
     void SetUp() override {
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        AddStandIn("installer.exe");
-        AddStandIn("cmd1.exe");
-        AddStandIn("cmd2.exe");
+        if (!SetUpWithStandIns({"installer.exe", "cmd1.exe", "cmd2.exe"})) return;
     }
 
     Record Start(const std::string& name, const std::string& line,

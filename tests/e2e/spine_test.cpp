@@ -22,10 +22,8 @@ const char kVersionWarning[] =
 class SpineTest : public e2e::LauncherTest {
 protected:
     void SetUp() override {
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
+        if (!SetUpWithStandIns({"installer.exe"})) return;
         ArrangeClient(4, 91);
-        AddStandIn("installer.exe");
     }
 
     // A profile that starts installer.exe and titles its boxes.

@@ -13,10 +13,7 @@ namespace {
 class StartedProgramsTest : public e2e::LauncherTest {
 protected:
     void SetUp() override {
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* name : {"installer.exe", "cmd1.exe", "cmd2.exe", "probe.exe"})
-            AddStandIn(name);
+        if (!SetUpWithStandIns({"installer.exe", "cmd1.exe", "cmd2.exe", "probe.exe"})) return;
         WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe", "[PostInstall]",
                       "Command1=cmd1.exe one", "Command2=cmd2.exe two"});
         ArrangeClient(4, 91);
