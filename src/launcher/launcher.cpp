@@ -101,7 +101,8 @@ static void FindOwnProfile(char modulePath[TEXT_CAPACITY], char currentDirectory
     FormatText(ProfilePath, sizeof ProfilePath, "%s\\%s", currentDirectory, PROFILE_NAME);
 }
 
-
+// The log's first lines: the launcher, the machine, the arguments, the profile
+// and the settings the run goes by.
 static void LogStart(const char* modulePath, const char* argumentText, const char* exitCodes,
                      const char* unattended, const BoxDecision& decision)
 {
