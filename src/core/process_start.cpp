@@ -1,15 +1,14 @@
 // The one way the launcher starts a program.
 #include "core/process_start.h"
 
-#include <string.h>
-
+#include "core/byte_text.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
 
 // When the running process started, for the log: one process runs at a time.
-static unsigned long long StartCount = 0;
+static unsigned int StartTick = 0;
 static int StartCounted = 0;
 
 OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
@@ -18,9 +17,9 @@ OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
     // CreateProcessA may write into the line, so it gets a copy of its own.
     char writableLine[COMMAND_CAPACITY];
     *processId = 0;
-    if (strlen(commandLine) > LONGEST_COMMAND_LINE)
+    if (TextLength(commandLine) > LONGEST_COMMAND_LINE)
         return OS_NO_HANDLE;
-    strcpy(writableLine, commandLine);
+    CopyText(writableLine, sizeof writableLine, commandLine);
 
     OsHandle process = OS_NO_HANDLE;
     OsHandle thread = OS_NO_HANDLE;
@@ -31,13 +30,15 @@ OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
                           OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread, processId))
         return OS_NO_HANDLE;
     CloseOsHandle(thread);
-    StartCounted = RunLogIsOpen() && ReadMonotonicCounter(&StartCount);
+    StartCounted = RunLogIsOpen();
+    if (StartCounted)
+        StartTick = ReadTickCount();
     return process;
 }
 
 unsigned long StartError(const char* commandLine)
 {
-    if (strlen(commandLine) > LONGEST_COMMAND_LINE)
+    if (TextLength(commandLine) > LONGEST_COMMAND_LINE)
         return WINDOWS_FILENAME_EXCED_RANGE;
     return LastOsError();
 }
@@ -51,7 +52,7 @@ void LogStartOutcome(const char* label, const char* commandLine, OsHandle proces
         LogLine("%s started, process id %u", label, processId);
         return;
     }
-    const unsigned long length = (unsigned long)strlen(commandLine);
+    const unsigned long length = TextLength(commandLine);
     if (length > LONGEST_COMMAND_LINE)
         LogLine("%s not started: its command line has %u characters, more than %u", label,
                 length, (unsigned long)LONGEST_COMMAND_LINE);
@@ -59,21 +60,19 @@ void LogStartOutcome(const char* label, const char* commandLine, OsHandle proces
         LogLineWithError(startError, "%s not started", label);
 }
 
-// "after 95.249 s " from the monotonic counter, or nothing when it cannot say.
+// "after 95.249 s " from the tick count, or nothing when the start was not
+// timed. The unsigned difference stays right across the count's wrap.
 static void FormatElapsed(char* dest, unsigned long capacity)
 {
     dest[0] = '\0';
-    unsigned long long now = 0;
-    unsigned long long frequency = 0;
-    if (!StartCounted || !ReadMonotonicCounter(&now) || !ReadMonotonicFrequency(&frequency) ||
-        frequency == 0 || now < StartCount)
+    if (!StartCounted)
         return;
-    const unsigned long long milliseconds = (now - StartCount) / frequency * 1000u +
-                                            (now - StartCount) % frequency * 1000u / frequency;
-    const unsigned long fraction = (unsigned long)(milliseconds % 1000u);
+    const unsigned int milliseconds = ReadTickCount() - StartTick;
+    const unsigned int fraction = milliseconds % 1000u;
     char digits[4] = {(char)('0' + fraction / 100u), (char)('0' + fraction / 10u % 10u),
                       (char)('0' + fraction % 10u), '\0'};
-    FormatText(dest, capacity, "after %u.%s s ", (unsigned long)(milliseconds / 1000u), digits);
+    FormatText(dest, capacity, "after %u.%s s ", (unsigned long)(milliseconds / 1000u),
+               digits);
 }
 
 int WaitForProcessEnd(const char* label, OsHandle process, unsigned long* exitCode)
