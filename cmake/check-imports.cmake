@@ -1,4 +1,4 @@
-# Fails when EXECUTABLE imports any DLL other than the four the launcher may use.
+# Fails when EXECUTABLE imports any DLL other than the three the launcher may use.
 execute_process(COMMAND ${OBJDUMP} -p ${EXECUTABLE}
     OUTPUT_VARIABLE dump RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -12,7 +12,7 @@ set(unexpected "")
 foreach(line IN LISTS lines)
     string(REPLACE "DLL Name: " "" dll "${line}")
     string(TOUPPER "${dll}" dll)
-    if(NOT dll MATCHES "^(KERNEL32|USER32|ADVAPI32|MSVCRT)\\.DLL$")
+    if(NOT dll MATCHES "^(KERNEL32|USER32|ADVAPI32)\\.DLL$")
         list(APPEND unexpected "${dll}")
     endif()
 endforeach()

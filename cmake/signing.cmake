@@ -12,8 +12,10 @@ set(SETUP_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file to sign setup.exe with (em
 set(SETUP_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File holding the password of SETUP_SIGN_PKCS12")
 set(SETUP_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp server for the signature (empty: none)")
 
-# Signs the target's file in place right after it is linked.
-function(setup_sign_after_link target)
+# Stops the configuration when the settings are incomplete or name no file;
+# sets SETUP_SIGNING in the caller's scope to whether setup.exe is signed.
+function(setup_sign_check_settings)
+    set(SETUP_SIGNING OFF PARENT_SCOPE)
     if(SETUP_SIGN_PKCS12 STREQUAL "" AND SETUP_SIGN_PASSWORD_FILE STREQUAL "")
         if(NOT SETUP_SIGN_TIMESTAMP_URL STREQUAL "")
             message(FATAL_ERROR "SETUP_SIGN_TIMESTAMP_URL is set, but signing needs "
@@ -44,6 +46,15 @@ function(setup_sign_after_link target)
     if(NOT SETUP_OSSLSIGNCODE)
         message(FATAL_ERROR "Signing setup.exe needs osslsigncode (Debian package osslsigncode; "
                             "scripts/install-deps installs it).")
+    endif()
+    set(SETUP_SIGNING ON PARENT_SCOPE)
+endfunction()
+
+# Signs the target's file in place right after it is linked.
+function(setup_sign_after_link target)
+    setup_sign_check_settings()
+    if(NOT SETUP_SIGNING)
+        return()
     endif()
 
     # The signature's description is the one the version resource shows.

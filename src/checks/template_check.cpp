@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/byte_text.h"
 #include "core/exit_codes.h"
 #include "core/path_text.h"
 #include "core/run_log.h"
@@ -41,14 +42,14 @@ StepVerdict CheckTemplateArgument(const char* argumentText)
 {
     // The whole argument text, so that a long name is tested as written.
     char workCopy[COMMAND_CAPACITY];
-    const size_t length = strlen(argumentText);
+    const size_t length = TextLength(argumentText);
     const int copiedWhole = length < sizeof workCopy;
     const size_t copied = copiedWhole ? length : sizeof workCopy - 1;
     memcpy(workCopy, argumentText, copied);
     workCopy[copied] = '\0';
     UpperCaseByCharacters(workCopy);
 
-    const char* keyword = strstr(workCopy, TEMPLATE_KEYWORD);
+    const char* keyword = FindText(workCopy, TEMPLATE_KEYWORD);
     if (keyword == nullptr) {
         LogLine("template: none named");
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);

@@ -1,8 +1,7 @@
 // The one way the launcher starts a program.
 #include "core/process_start.h"
 
-#include <string.h>
-
+#include "core/byte_text.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
 #include "core/run_log.h"
@@ -16,9 +15,9 @@ unsigned long StartProcess(const char* commandLine, const char* workingDirectory
     memset(started, 0, sizeof *started);
     started->process = OS_NO_HANDLE;
     started->job = OS_NO_HANDLE;
-    if (strlen(commandLine) > LONGEST_COMMAND_LINE)
+    if (TextLength(commandLine) > LONGEST_COMMAND_LINE)
         return WINDOWS_FILENAME_EXCED_RANGE;
-    strcpy(writableLine, commandLine);
+    CopyText(writableLine, sizeof writableLine, commandLine);
 
     OsHandle process = OS_NO_HANDLE;
     OsHandle thread = OS_NO_HANDLE;
@@ -35,7 +34,9 @@ unsigned long StartProcess(const char* commandLine, const char* workingDirectory
     }
     CloseOsHandle(thread);
     started->process = process;
-    started->startCounted = RunLogIsOpen() && ReadMonotonicCounter(&started->startCount);
+    started->startCounted = RunLogIsOpen();
+    if (started->startCounted)
+        started->startTick = ReadTickCount();
     return 0;
 }
 
@@ -48,7 +49,7 @@ void LogStartOutcome(const char* label, const char* commandLine, const StartedPr
         LogLine("%s started, process id %u", label, started.processId);
         return;
     }
-    const unsigned long length = (unsigned long)strlen(commandLine);
+    const unsigned long length = TextLength(commandLine);
     if (length > LONGEST_COMMAND_LINE)
         LogLine("%s not started: its command line has %u characters, more than %u", label,
                 length, (unsigned long)LONGEST_COMMAND_LINE);
@@ -56,21 +57,19 @@ void LogStartOutcome(const char* label, const char* commandLine, const StartedPr
         LogLineWithError(startError, "%s not started", label);
 }
 
-// "after 95.249 s " from the monotonic counter, or nothing when it cannot say.
+// "after 95.249 s " from the tick count, or nothing when the start was not
+// timed. The unsigned difference stays right across the count's wrap.
 static void FormatElapsed(const StartedProcess& started, char* dest, unsigned long capacity)
 {
     dest[0] = '\0';
-    unsigned long long now = 0;
-    unsigned long long frequency = 0;
-    if (!started.startCounted || !ReadMonotonicCounter(&now) ||
-        !ReadMonotonicFrequency(&frequency) || frequency == 0 || now < started.startCount)
+    if (!started.startCounted)
         return;
-    const unsigned long long milliseconds = (now - started.startCount) / frequency * 1000u +
-                                            (now - started.startCount) % frequency * 1000u / frequency;
-    const unsigned long fraction = (unsigned long)(milliseconds % 1000u);
+    const unsigned int milliseconds = ReadTickCount() - (unsigned int)started.startTick;
+    const unsigned int fraction = milliseconds % 1000u;
     char digits[4] = {(char)('0' + fraction / 100u), (char)('0' + fraction / 10u % 10u),
                       (char)('0' + fraction % 10u), '\0'};
-    FormatText(dest, capacity, "after %u.%s s ", (unsigned long)(milliseconds / 1000u), digits);
+    FormatText(dest, capacity, "after %u.%s s ", (unsigned long)(milliseconds / 1000u),
+               digits);
 }
 
 int WaitForProcessEnd(const char* label, StartedProcess* started, unsigned long deadlineTick,

@@ -7,12 +7,10 @@
 struct StartedProcess {
     OsHandle process;            // owned until WaitForProcessEnd closes it
     unsigned long processId;
-    unsigned long startTick;     // not yet kept: 0
+    unsigned long startTick;     // the tick count at the start, when counted
     OsHandle job;                // not yet made: OS_NO_HANDLE
     unsigned long deadlineTick;  // not yet kept: 0
-    // The monotonic counter at the start, for the log's running time.
-    unsigned long long startCount;
-    int startCounted;
+    int startCounted;            // the start was timed, for the log's running time
 };
 
 // Starts commandLine in workingDirectory, its window shown normally and the

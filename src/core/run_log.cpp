@@ -4,6 +4,7 @@
 #include <stdarg.h>
 #include <string.h>
 
+#include "core/byte_text.h"
 #include "core/capacities.h"
 #include "core/path_text.h"
 #include "core/text_format.h"
@@ -81,7 +82,7 @@ static int MakeMissingFolders(char* path, unsigned long rootLength)
     ownSid[sizeof ownSid - 1] = '\0';
     FormatText(access, sizeof access, "%s", LOG_FOLDER_ACCESS);
     if (ownKnown && ownSid[0] != '\0') {
-        const unsigned long length = (unsigned long)strlen(access);
+        const unsigned long length = TextLength(access);
         FormatText(access + length, sizeof access - length, LOG_FOLDER_OWN_ACCESS, ownSid);
     }
     for (char* at = (char*)NextBackslash(FirstBelowRoot(path, rootLength)); at != nullptr;
@@ -115,7 +116,7 @@ static OsHandle OpenForAppending(const char* path)
 void OpenRunLog(const char* configuredName, const char* launcherDirectory)
 {
     // A name longer than a text may be was cut by its read: another file.
-    if (configuredName[0] == '\0' || strlen(configuredName) > LONGEST_LOG_NAME)
+    if (configuredName[0] == '\0' || TextLength(configuredName) > LONGEST_LOG_NAME)
         return;
     // Terminated before and after the call and measured here.
     char expanded[EXPANSION_CAPACITY];
@@ -123,7 +124,7 @@ void OpenRunLog(const char* configuredName, const char* launcherDirectory)
     const unsigned long needed = ExpandEnvironment(configuredName, expanded, sizeof expanded);
     expanded[sizeof expanded - 1] = '\0';
     // A name that does not expand whole would be another file.
-    if (needed == 0 || needed > sizeof expanded || strlen(expanded) >= TEXT_CAPACITY)
+    if (needed == 0 || needed > sizeof expanded || TextLength(expanded) >= TEXT_CAPACITY)
         return;
     char path[TEXT_CAPACITY];
     const char* layout = IsRelativePath(expanded) ? "%s\\%s" : "%s";
@@ -172,9 +173,9 @@ static void WriteLogText(void)
     GetLocalDateTime(&now);
     char* at = line;
     FormatDateTime(at, now, 1);
-    at += strlen(at);
+    at += TextLength(at);
     FormatText(at, 32, " [%u] ", LogProcessId);
-    at += strlen(at);
+    at += TextLength(at);
     for (const char* from = text; *from != '\0'; ++from) {
         if (*from == '\n' || *from == '\r') {
             *at++ = '\\';
@@ -212,7 +213,7 @@ void LogLineWithError(unsigned long windowsError, const char* layout, ...)
     va_start(arguments, layout);
     FormatTextList(LogText, sizeof LogText, layout, arguments);
     va_end(arguments);
-    const unsigned long length = (unsigned long)strlen(LogText);
+    const unsigned long length = TextLength(LogText);
     FormatText(LogText + length, sizeof LogText - length, " (%s)", error);
     WriteLogText();
 }

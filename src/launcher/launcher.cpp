@@ -9,6 +9,7 @@
 #include "checks/color_depth.h"
 #include "checks/novell_client.h"
 #include "checks/template_check.h"
+#include "core/byte_text.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
 #include "core/path_text.h"
@@ -148,7 +149,7 @@ static int RunInstaller(const char* argumentText, BoxPolicy boxes, RunResult* en
 
     // Starting a program that already stands on our own command line would
     // start the launcher again, or the installer twice.
-    if (strstr(GetProcessCommandLine(), programText) != nullptr) {
+    if (FindText(GetProcessCommandLine(), programText) != nullptr) {
         LogLine("installer \"%s\" stands on setup.exe's own command line: not started",
                 programText);
         return GoesOn(VerdictOf(OUTCOME_RECURSION, 0, programText), boxes, end);

@@ -205,10 +205,11 @@ void GetLocalDateTime(OsLocalTime* now);
 // GetCurrentProcessId().
 unsigned long GetOwnProcessId(void);
 
-// QueryPerformanceCounter(count) and QueryPerformanceFrequency(frequency):
-// a monotonic counter and its ticks per second.
-int ReadMonotonicCounter(unsigned long long* count);
-int ReadMonotonicFrequency(unsigned long long* frequency);
+// GetTickCount(): milliseconds since Windows started, modulo 2^32 (it wraps
+// after 49.7 days). A 32-bit type on every build, as the count is: the
+// unsigned difference of two readings is the time between them for any span
+// shorter than that, across the wrap too.
+unsigned int ReadTickCount(void);
 
 // FormatMessageA(flags, no source, code, languageId, dest, capacity, no
 // arguments). Returns the count of bytes the call says it wrote, 0 on

@@ -261,22 +261,9 @@ unsigned long GetOwnProcessId(void)
     return GetCurrentProcessId();
 }
 
-int ReadMonotonicCounter(unsigned long long* count)
+unsigned int ReadTickCount(void)
 {
-    LARGE_INTEGER value;
-    value.QuadPart = 0;
-    const BOOL got = QueryPerformanceCounter(&value);
-    *count = (unsigned long long)value.QuadPart;
-    return got;
-}
-
-int ReadMonotonicFrequency(unsigned long long* frequency)
-{
-    LARGE_INTEGER value;
-    value.QuadPart = 0;
-    const BOOL got = QueryPerformanceFrequency(&value);
-    *frequency = (unsigned long long)value.QuadPart;
-    return got;
+    return GetTickCount();
 }
 
 unsigned long FormatSystemMessage(unsigned long flags, unsigned long code,

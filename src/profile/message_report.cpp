@@ -1,8 +1,7 @@
 // Every report to the user is one message box laid out from a profile message.
 #include "profile/message_report.h"
 
-#include <string.h>
-
+#include "core/byte_text.h"
 #include "core/path_text.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
@@ -29,7 +28,7 @@ void ShowProfileMessage(BoxPolicy boxes, const ProfileKey& messageKey, const cha
     // and the cut ends on a whole character.
     if (!FormatText(boxText, sizeof boxText, layout, messageText, detail) &&
         EndsInLoneLeadByte(boxText))
-        boxText[strlen(boxText) - 1] = '\0';
+        boxText[TextLength(boxText) - 1] = '\0';
     // Logged first: should the box never be answered, the log still says why.
     if (boxes == BOXES_SHOWN) {
         LogLine("message box %s shown: caption \"%s\", text \"%s\"", messageKey.name,

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "core/byte_text.h"
 #include "core/path_text.h"
 #include "core/text_format.h"
 #include "platform/platform.h"
@@ -74,7 +75,7 @@ int ReadProfileValue(const ProfileKey& key, char* dest, unsigned long capacity)
     ReadProfileString(SectionName(key.section), key.name, key.builtInDefault, dest, capacity,
                       ProfilePath);
     dest[capacity - 1] = '\0';
-    const size_t length = strlen(dest);
+    const size_t length = TextLength(dest);
     if (length + 2 < capacity)
         return 1;
     // A system that cuts by bytes may leave half a character at the end.

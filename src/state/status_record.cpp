@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/byte_text.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
 
@@ -78,7 +79,7 @@ static void LogStatusFile(const char* statusPath, const StatusFileState& before,
                       sizeof otherRead, statusPath);
     otherRead[sizeof otherRead - 1] = '\0';
     char value[TEXT_CAPACITY + 32];
-    if (strcmp(otherRead, statusValue) != 0)
+    if (CompareText(otherRead, statusValue) != 0)
         FormatText(value, sizeof value, "found, no %s value", STATUS_KEY);
     else
         FormatText(value, sizeof value, "%s=\"%s\"", STATUS_KEY, statusValue);

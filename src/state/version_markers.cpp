@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include "core/byte_text.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
 #include "platform/platform.h"
@@ -37,7 +38,7 @@ static int ReadCommonFilesDir(void)
     CloseRegistryKey(key);
     // Any type is taken as text up to its first zero byte; a value with no
     // zero byte inside the buffer is too long to be taken at all.
-    if (status != OS_ERROR_SUCCESS || memchr(CommonFilesDir, '\0', sizeof CommonFilesDir) == nullptr) {
+    if (status != OS_ERROR_SUCCESS || FindByteWithin(CommonFilesDir, sizeof CommonFilesDir, '\0') == nullptr) {
         CommonFilesDir[0] = '\0';
         if (status == OS_ERROR_SUCCESS)
             LogLine("common files directory unknown, no markers removed: value %s has no "
@@ -59,7 +60,7 @@ static void RemoveMarkerOf(const char* markerDirectory, const char* entryName)
     char markerName[TEXT_CAPACITY];
     char markerPath[TEXT_CAPACITY];
     FormatText(markerName, sizeof markerName, "%s", entryName);
-    char* firstDot = strchr(markerName, '.');
+    char* firstDot = FindByteInText(markerName, '.');
     if (firstDot == nullptr)
         return;
     // The entry name holds at most 259 characters, so ".ver" always fits.

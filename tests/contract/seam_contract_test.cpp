@@ -687,13 +687,12 @@ TEST_F(SeamTest, ContextQueriesAnswer) {
     }
 }
 
-TEST_F(SeamTest, MonotonicCounterDoesNotGoBack) {
-    unsigned long long first = 0, second = 0, frequency = 0;
-    ASSERT_NE(0, ReadMonotonicCounter(&first));
-    ASSERT_NE(0, ReadMonotonicCounter(&second));
-    ASSERT_NE(0, ReadMonotonicFrequency(&frequency));
-    EXPECT_LE(first, second);
-    EXPECT_NE(0ull, frequency);
+TEST_F(SeamTest, TickCountMovesOnByMilliseconds) {
+    const unsigned int first = ReadTickCount();
+    const unsigned int second = ReadTickCount();
+    // Two readings in a row: the later one is not behind, by the count's own
+    // unsigned difference, and not a minute ahead.
+    EXPECT_LT(second - first, 60000u);
 }
 
 }  // namespace

@@ -99,8 +99,8 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
     EndsWith("cmd2.exe", 3);
     EndsWith(installer, 3010);
     InstallerWritesStatus(installer, "1");
-    world().runTicks[installer] = 952490000;   // 95.249 s at 10 MHz
-    world().runTicks["cmd1.exe /first"] = 12345;
+    world().runTicks[installer] = 95249;
+    world().runTicks["cmd1.exe /first"] = 1;
     ZipEntries({"base.zip", "agent.x86.zip", "readme"});
     AddFolder("C:\\Program Files\\Common Files\\Novell\\ni");
     AddFile("C:\\Program Files\\Common Files\\Novell\\ni\\base.ver", 0x20);
@@ -138,6 +138,53 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
                   "exit code 3010: success, restart required",
               }));
 }
+
+// How long the installer ran, from Windows' 32-bit millisecond tick count,
+// which wraps to 0 after 49.7 days of uptime: a run across the wrap is timed
+// as any other.
+struct ElapsedCase {
+    const char* name;
+    unsigned int startTick;   // the tick count when the installer starts
+    unsigned int runTicks;    // how long it runs, in milliseconds
+    const char* ended;        // the log's line
+};
+
+void PrintTo(const ElapsedCase& c, std::ostream* os) { *os << c.name; }
+
+class ElapsedTimeTest : public RunLogTest, public ::testing::WithParamInterface<ElapsedCase> {};
+
+TEST_P(ElapsedTimeTest, InstallerTimeIsTheTickCountsDifference) {
+    const ElapsedCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    world().tickCount = c.startTick;
+    world().runTicks["install.cmd /s"] = c.runTicks;
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+    const auto ended = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("installer ended ", 0) == 0;
+    });
+    ASSERT_NE(ended, lines.end());
+    EXPECT_EQ(*ended, c.ended);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, ElapsedTimeTest,
+    ::testing::Values(
+        ElapsedCase{"NoTimeAtAll", 1000000, 0, "installer ended after 0.000 s with exit code 0"},
+        ElapsedCase{"OneMillisecond", 1000000, 1, "installer ended after 0.001 s with exit code 0"},
+        ElapsedCase{"SecondsAndMilliseconds", 1000000, 95249,
+                    "installer ended after 95.249 s with exit code 0"},
+        ElapsedCase{"AcrossTheWrap", 4294966296u, 95249,
+                    "installer ended after 95.249 s with exit code 0"},
+        ElapsedCase{"EndsRightAtTheWrap", 4294967295u, 1,
+                    "installer ended after 0.001 s with exit code 0"},
+        ElapsedCase{"StartsRightAfterTheWrap", 0, 3600000,
+                    "installer ended after 3600.000 s with exit code 0"},
+        ElapsedCase{"LongestSpanTheCountHolds", 5, 4294967295u,
+                    "installer ended after 4294967.295 s with exit code 0"}),
+    [](const ::testing::TestParamInfo<ElapsedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(RunLogTest, StopWhereNobodyCanAnswerSaysWhatTheBoxWouldHaveSaid) {
     world().station = Station::NotVisible;

@@ -535,7 +535,7 @@ unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
     info->ended = true;
     std::string label = info->label;
     auto ticks = w.runTicks.find(label);
-    if (ticks != w.runTicks.end()) w.counter += ticks->second;
+    if (ticks != w.runTicks.end()) w.tickCount += ticks->second;
     auto hook = w.onProcessEnd.find(label);
     if (hook != w.onProcessEnd.end()) hook->second(w);
     if (w.onAnyProcessEnd) w.onAnyProcessEnd(w);
@@ -743,18 +743,8 @@ unsigned long GetOwnProcessId(void) {
     return TheWorld().processId;
 }
 
-int ReadMonotonicCounter(unsigned long long* count) {
-    World& w = TheWorld();
-    if (w.counterFails) return 0;
-    *count = w.counter;
-    return 1;
-}
-
-int ReadMonotonicFrequency(unsigned long long* frequency) {
-    World& w = TheWorld();
-    if (w.counterFails) return 0;
-    *frequency = w.counterFrequency;
-    return 1;
+unsigned int ReadTickCount(void) {
+    return TheWorld().tickCount;
 }
 
 unsigned long FormatSystemMessage(unsigned long flags, unsigned long code,

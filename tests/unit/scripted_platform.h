@@ -200,11 +200,9 @@ struct World {
     // program changed in the world before it ended.
     std::map<std::string, std::function<void(World&)>> onProcessEnd;
     std::function<void(World&)> onAnyProcessEnd;   // for every process, after the above
-    // How long a process runs, in ticks of the monotonic counter (command line -> ticks).
-    std::map<std::string, unsigned long long> runTicks;
-    unsigned long long counter = 1000000;
-    unsigned long long counterFrequency = 10000000;   // 10 MHz, as on most Windows
-    bool counterFails = false;
+    // How long a process runs, in milliseconds of the tick count (command line -> ticks).
+    std::map<std::string, unsigned int> runTicks;
+    unsigned int tickCount = 1000000;   // GetTickCount: 32 bits, wraps to 0
 
     // Files' sizes and times (upper-case paths) for GetFileStamp; a file that
     // exists without an entry here has its content's size and the times below.
