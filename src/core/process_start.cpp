@@ -1,6 +1,8 @@
 // The one way the launcher starts a program.
 #include "core/process_start.h"
 
+#include <string.h>
+
 #include "core/byte_text.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
