@@ -35,6 +35,20 @@ OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
     return process;
 }
 
+OsHandle StartProcessWide(OsWideChar* commandLine, const OsWideChar* workingDirectory,
+                          unsigned long* processId)
+{
+    OsHandle process = OS_NO_HANDLE;
+    OsHandle thread = OS_NO_HANDLE;
+    *processId = 0;
+    if (!CreateProcessForWide(commandLine, 1, OS_NORMAL_PRIORITY_CLASS, workingDirectory,
+                              OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread, processId))
+        return OS_NO_HANDLE;
+    CloseOsHandle(thread);
+    StartCounted = RunLogIsOpen() && ReadMonotonicCounter(&StartCount);
+    return process;
+}
+
 unsigned long StartError(const char* commandLine)
 {
     if (strlen(commandLine) > LONGEST_COMMAND_LINE)

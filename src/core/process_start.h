@@ -11,6 +11,13 @@
 OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
                       unsigned long* processId);
 
+// The same start with a UTF-16 command line, for arguments the ANSI code
+// page cannot carry. commandLine is the caller's and must be writable
+// (CreateProcessW may change it) and no longer than Win32 accepts. After a
+// refused start the thread's last error is CreateProcessW's.
+OsHandle StartProcessWide(OsWideChar* commandLine, const OsWideChar* workingDirectory,
+                          unsigned long* processId);
+
 // The Windows error of a start that StartProcess refused, read at once,
 // before anything else can change it: ERROR_FILENAME_EXCED_RANGE for a line
 // longer than Win32 accepts, else CreateProcessA's error (0 when it gave none).

@@ -14,6 +14,8 @@
 #include "core/process_start.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
+#include "core/wide_text.h"
+#include "launcher/argument_text.h"
 #include "launcher/run_context.h"
 #include "launcher/version.h"
 #include "profile/message_report.h"
@@ -24,6 +26,13 @@
 static const char PROFILE_NAME[] = "nissetup.ini";
 static const char PROGRAM_BOX_LAYOUT[] = "%s\nProgram name==>%s";
 static const char LAUNCHER_DIRECTORY[] = ".";
+static const OsWideChar WIDE_LAUNCHER_DIRECTORY[] = u".";
+static const char OWN_FOLDER_STOP_LAYOUT[] =
+    "setup.exe cannot use its own folder: %s.\n%s\nNothing was done.";
+static const char SHORT_NAME_START_LAYOUT[] =
+    "%s; code page lacks folder %s: short name %s used";
+static const char RELATIVE_NAME_START_LAYOUT[] =
+    "%s; code page lacks folder %s and a short name: \".\" used";
 // [GENERAL] EXIT_CODES: this value, in any letter case, asks for Windows error codes.
 static const char DETAILED_EXIT_CODES[] = "DETAILED";
 // [GENERAL] UNATTENDED: these values, in any letter case, mean nobody answers boxes.
@@ -78,33 +87,6 @@ void RestrictDllSearch(void)
         CallSetDllDirectory("");
 }
 
-// Makes the launcher's own directory current and points ProfilePath at the
-// profile beside it. Leaves the launcher's file path and the directory the
-// profile was looked for in.
-static void FindOwnProfile(char modulePath[TEXT_CAPACITY], char currentDirectory[TEXT_CAPACITY])
-{
-    memset(modulePath, 0, TEXT_CAPACITY);
-    GetOwnModulePath(modulePath, TEXT_CAPACITY);
-    modulePath[TEXT_CAPACITY - 1] = '\0';
-    char ownDirectory[TEXT_CAPACITY];
-    FormatText(ownDirectory, sizeof ownDirectory, "%s", modulePath);
-    // By characters: in a double-byte code page 0x5C is also a trail byte.
-    char* lastBackslash = LastBackslash(ownDirectory);
-    if (lastBackslash != nullptr) {
-        // "E:" alone would be that drive's current directory, wherever the
-        // caller stands: a launcher at a drive's or a share's root keeps it.
-        if ((unsigned long)(lastBackslash - ownDirectory) + 1 == PathRootLength(ownDirectory))
-            lastBackslash[1] = '\0';
-        else
-            *lastBackslash = '\0';
-        SetCurrentDir(ownDirectory);
-    }
-    memset(currentDirectory, 0, TEXT_CAPACITY);
-    GetCurrentDir(TEXT_CAPACITY, currentDirectory);
-    currentDirectory[TEXT_CAPACITY - 1] = '\0';
-    FormatText(ProfilePath, sizeof ProfilePath, "%s\\%s", currentDirectory, PROFILE_NAME);
-}
-
 // A service's window station (session 0, an agent running as SYSTEM) is not
 // visible: nobody there can answer a box. A query that fails tells nothing,
 // so the session counts as interactive.
@@ -116,6 +98,96 @@ static int AskWindowStation(unsigned long* queryError)
         return STATION_UNKNOWN;
     }
     return (flags & OS_WSF_VISIBLE) != 0 ? STATION_VISIBLE : STATION_NOT_VISIBLE;
+}
+
+// The start line's text: the launcher's path, and how its folder is named
+// where the code page cannot spell it.
+#define START_TEXT_CAPACITY (3 * TEXT_CAPACITY)
+
+static int DecideBoxPolicyBeforeProfile(StartFacts* facts);
+
+// Outside its own folder the launcher would read whichever profile stands
+// where it was started and run that folder's program: it stops before any
+// profile is read, with a box of its own (the profile's texts are out of
+// reach) where somebody can answer it, and exit code 1 in either mode.
+static int StopOutsideOwnFolder(StartFacts* facts, const char* where, const char* cause,
+                                unsigned long error)
+{
+    char causeText[TEXT_CAPACITY];
+    char boxText[TEXT_CAPACITY];
+    FormatText(causeText, sizeof causeText, error != 0 ? "%s (Windows error %u)" : "%s", cause,
+               error);
+    FormatText(boxText, sizeof boxText, OWN_FOLDER_STOP_LAYOUT, causeText, where);
+    if (DecideBoxPolicyBeforeProfile(facts) == BOXES_SHOWN)
+        ShowMessageBox(boxText, KEY_MESSAGE_TITLE.builtInDefault, OS_MB_OK);
+    return 0;
+}
+
+// Makes the launcher's own directory current and points ProfilePath at the
+// profile beside it. The path is learnt and the directory made current in
+// UTF-16: the ANSI calls turn a character the code page lacks into "?", or
+// into a look-alike that may name a neighbour's folder. Where the code page
+// cannot spell the folder, the ANSI texts name it by its short name, else
+// relative to the current directory. Leaves the start line's text and the
+// directory's ANSI name; 0 after the stop's box.
+static int FindOwnProfile(char startText[START_TEXT_CAPACITY],
+                          char currentDirectory[TEXT_CAPACITY], StartFacts* facts)
+{
+    OsWideChar modulePath[WIDE_PATH_CAPACITY];
+    memset(modulePath, 0, sizeof modulePath);
+    const unsigned long length = GetOwnModulePathWide(modulePath, WIDE_PATH_CAPACITY);
+    const unsigned long pathError = length == 0 ? LastOsError() : 0;
+    modulePath[WIDE_PATH_CAPACITY - 1] = 0;
+    char spelledPath[TEXT_CAPACITY];
+    SpellInAnsi(modulePath, spelledPath, sizeof spelledPath);
+    FormatText(startText, START_TEXT_CAPACITY, "%s", spelledPath);
+    // A cut path may name a neighbour's folder.
+    if (length == 0 || length >= WIDE_PATH_CAPACITY)
+        return StopOutsideOwnFolder(facts, spelledPath,
+                                    length == 0 ? "its path cannot be read"
+                                                : "its path is too long",
+                                    pathError);
+    OsWideChar ownDirectory[WIDE_PATH_CAPACITY];
+    memcpy(ownDirectory, modulePath, sizeof ownDirectory);
+    OsWideChar* lastBackslash = LastWideBackslash(ownDirectory);
+    if (lastBackslash == nullptr)
+        return StopOutsideOwnFolder(facts, spelledPath, "its path names no folder", 0);
+    // "E:" alone would be that drive's current directory, wherever the
+    // caller stands: a launcher at a drive's or a share's root keeps it.
+    if ((unsigned long)(lastBackslash - ownDirectory) + 1 == WidePathRootLength(ownDirectory))
+        lastBackslash[1] = 0;
+    else
+        *lastBackslash = 0;
+    char spelledFolder[TEXT_CAPACITY];
+    const int folderSpelled = SpellInAnsi(ownDirectory, spelledFolder, sizeof spelledFolder);
+    if (!SetCurrentDirWide(ownDirectory))
+        return StopOutsideOwnFolder(facts, spelledFolder,
+                                    "it cannot be made current", LastOsError());
+
+    memset(currentDirectory, 0, TEXT_CAPACITY);
+    if (folderSpelled) {
+        GetCurrentDir(TEXT_CAPACITY, currentDirectory);
+        currentDirectory[TEXT_CAPACITY - 1] = '\0';
+    } else {
+        // A volume without short names gives the long name back, which the
+        // code page cannot spell either: only the round trip tells.
+        OsWideChar shortFolder[WIDE_PATH_CAPACITY];
+        memset(shortFolder, 0, sizeof shortFolder);
+        const unsigned long shortLength =
+            GetShortPathWide(ownDirectory, shortFolder, WIDE_PATH_CAPACITY);
+        shortFolder[WIDE_PATH_CAPACITY - 1] = 0;
+        if (shortLength > 0 && shortLength < WIDE_PATH_CAPACITY &&
+            SpellInAnsi(shortFolder, currentDirectory, TEXT_CAPACITY)) {
+            FormatText(startText, START_TEXT_CAPACITY, SHORT_NAME_START_LAYOUT, spelledPath,
+                       spelledFolder, currentDirectory);
+        } else {
+            FormatText(currentDirectory, TEXT_CAPACITY, "%s", LAUNCHER_DIRECTORY);
+            FormatText(startText, START_TEXT_CAPACITY, RELATIVE_NAME_START_LAYOUT, spelledPath,
+                       spelledFolder);
+        }
+    }
+    FormatText(ProfilePath, sizeof ProfilePath, "%s\\%s", currentDirectory, PROFILE_NAME);
+    return 1;
 }
 
 static void LogStart(const char* modulePath, const char* argumentText, const StartFacts& facts)
@@ -188,8 +260,62 @@ static BoxPolicy DecideBoxPolicy(const StartFacts* facts)
     return BOXES_SHOWN;
 }
 
+// Without a profile UNATTENDED cannot be read: only the station and the
+// session can say that nobody answers.
+static int DecideBoxPolicyBeforeProfile(StartFacts* facts)
+{
+    facts->station = AskWindowStation(&facts->stationError);
+    TheBoxPolicy = DecideBoxPolicy(facts);
+    return TheBoxPolicy;
+}
+
+// The argument text in UTF-16 where the ANSI one lost or replaced characters
+// of it (a caller's text the code page cannot spell), else nullptr: what
+// the code page spells stays ANSI, byte for byte.
+static const OsWideChar* ArgumentsTheCodePageLost(const char* argumentText)
+{
+    const OsWideChar* wideArguments = WideArgumentTextOf(GetProcessCommandLineWide());
+    if (AnsiSpellsWide(argumentText, wideArguments))
+        return nullptr;
+    LogLine("arguments: code page lacks some: passed whole in UTF-16");
+    return wideArguments;
+}
+
+// Starts the installer's command line; where the code page lost arguments,
+// the program text and the whole UTF-16 arguments instead. On a refused
+// start *startError is its Windows error.
+static OsHandle StartInstaller(const char* commandLine, const char* programText,
+                               const OsWideChar* wideArguments, unsigned long* processId,
+                               unsigned long* startError)
+{
+    OsHandle installer = OS_NO_HANDLE;
+    if (wideArguments == nullptr) {
+        installer = StartProcess(commandLine, LAUNCHER_DIRECTORY, processId);
+    } else {
+        // The program text comes from the profile in the code page: it
+        // converts whole.
+        OsWideChar wideLine[COMMAND_CAPACITY];
+        memset(wideLine, 0, sizeof wideLine);
+        const int programLength = ConvertFromAnsi(programText, wideLine, COMMAND_CAPACITY) - 1;
+        wideLine[COMMAND_CAPACITY - 1] = 0;
+        const unsigned long argumentsLength = WideLength(wideArguments);
+        *processId = 0;
+        if (programLength < 0 ||
+            (unsigned long)programLength + 1 + argumentsLength > LONGEST_COMMAND_LINE) {
+            *startError = WINDOWS_FILENAME_EXCED_RANGE;
+            return OS_NO_HANDLE;
+        }
+        wideLine[programLength] = u' ';
+        memcpy(wideLine + programLength + 1, wideArguments,
+               (argumentsLength + 1) * sizeof(OsWideChar));
+        installer = StartProcessWide(wideLine, WIDE_LAUNCHER_DIRECTORY, processId);
+    }
+    *startError = installer == OS_NO_HANDLE ? StartError(commandLine) : 0;
+    return installer;
+}
+
 // Starts the installer and waits for it. 1 when it ran, 0 after its box.
-static int RunInstaller(const char* argumentText)
+static int RunInstaller(const char* argumentText, const OsWideChar* wideArguments)
 {
     char programText[COMMAND_READ_CAPACITY];
     char commandLine[COMMAND_CAPACITY];
@@ -213,8 +339,7 @@ static int RunInstaller(const char* argumentText)
         LogLine("installer: %s", commandLine);
         NoteStatusFileBeforeInstaller();
         unsigned long processId = 0;
-        installer = StartProcess(commandLine, LAUNCHER_DIRECTORY, &processId);
-        startError = installer == OS_NO_HANDLE ? StartError(commandLine) : 0;
+        installer = StartInstaller(commandLine, programText, wideArguments, &processId, &startError);
         LogStartOutcome("installer", commandLine, installer, processId, startError);
     } else {
         LogLine("installer not started: \"%s\" and the arguments make a line longer than %u",
@@ -234,12 +359,13 @@ static int RunInstaller(const char* argumentText)
 // The run's steps in their order; how it ended is in TheRunResult.
 static void RunSequence(const char* argumentText, StartFacts* facts)
 {
-    char modulePath[TEXT_CAPACITY];
+    char startText[START_TEXT_CAPACITY];
     char currentDirectory[TEXT_CAPACITY];
     char abortText[TEXT_CAPACITY];
     char logName[LOG_NAME_READ_CAPACITY];
 
-    FindOwnProfile(modulePath, currentDirectory);
+    if (!FindOwnProfile(startText, currentDirectory, facts))
+        return;
     facts->station = AskWindowStation(&facts->stationError);
     FormatLanguageSection();
     ReadProfileValue(KEY_MESSAGE_TITLE, MessageTitle, sizeof MessageTitle);
@@ -249,14 +375,15 @@ static void RunSequence(const char* argumentText, StartFacts* facts)
     ReadProfileValue(KEY_UNATTENDED, facts->unattended, sizeof facts->unattended);
     TheBoxPolicy = DecideBoxPolicy(facts);
     OpenRunLog(logName, currentDirectory);
-    LogStart(modulePath, argumentText, *facts);
+    LogStart(startText, argumentText, *facts);
+    const OsWideChar* wideArguments = ArgumentsTheCodePageLost(argumentText);
 
     // Stale markers go first: a stop by any later check still leaves the
     // network client's installer without them.
     RemoveVersionMarkers();
 
-    if (!CheckTemplateArgument(argumentText) || !ColorDepthAllowsRun() ||
-        !NovellClientAllowsRun(abortText) || !RunInstaller(argumentText))
+    if (!CheckTemplateArgument(argumentText, wideArguments) || !ColorDepthAllowsRun() ||
+        !NovellClientAllowsRun(abortText) || !RunInstaller(argumentText, wideArguments))
         return;
     RunPostInstallCommands();
 }

@@ -59,8 +59,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DirectoryCase{"StartedFromElsewhere", "C:\\Set\\setup.exe", "C:\\Elsewhere", {}, {},
                       {"C:\\Set"}, "C:\\Set\\nissetup.ini"},
-        DirectoryCase{"ModulePathWithoutBackslash", "setup.exe", "C:\\Started\\Here", {}, {},
-                      {}, "C:\\Started\\Here\\nissetup.ini"},
         // A launcher at a drive's root makes that root current, not the drive's
         // current directory wherever the caller stands; one backslash is still put in.
         DirectoryCase{"DriveRootIsMadeCurrent", "D:\\setup.exe", "C:\\Elsewhere", {}, {},
@@ -81,19 +79,11 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST_F(LauncherTest, CurrentDirectoryTooLongForItsBufferLeavesItEmpty) {
-    world().modulePath = "setup.exe";
-    world().currentDir = "C:\\" + std::string(600, 'd');
+    world().modulePath = "C:\\Set\\setup.exe";
+    world().directoryAfterSet = {{"C:\\Set", "C:\\" + std::string(600, 'd')}};
     EXPECT_EQ(Run(""), 0);
     ASSERT_FALSE(world().profileReads.empty());
     EXPECT_EQ(world().profileReads[0].file, "\\nissetup.ini");
-}
-
-TEST_F(LauncherTest, ModulePathLongerThanItsBufferIsTerminatedBeforeTheCut) {
-    std::string dir = "C:\\" + std::string(300, 'a');
-    world().modulePath = dir + "\\" + std::string(400, 'b') + ".exe";
-    EXPECT_EQ(Run(""), 0);
-    EXPECT_EQ(world().setDirs, Lines{dir});
-    EXPECT_EQ(world().profileReads[0].file, dir + "\\nissetup.ini");
 }
 
 // --- language section ----------------------------------------------------------
@@ -189,10 +179,12 @@ TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
               (Lines{
                   // own directory, profile, window station, language, caption, abort text,
                   // log, exit codes, unattended, then the session for the box policy
-                  "module path", "set directory C:\\Set", "get directory", "window station",
+                  "module path wide", "set directory C:\\Set", "get directory", "window station",
                   "language", "profile 1033/MESSAGE_TITLE", "profile 1033/ABORT",
                   "profile GENERAL/LOG_FILE", "profile GENERAL/EXIT_CODES",
                   "profile GENERAL/UNATTENDED", "session",
+                  // the arguments, compared with the UTF-16 command line
+                  "command line wide",
                   // markers
                   "key SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                   "value SOFTWARE\\Microsoft\\Windows\\CurrentVersion:CommonFilesDir",
