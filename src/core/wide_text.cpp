@@ -25,33 +25,6 @@ OsWideChar* LastWideBackslash(OsWideChar* text)
     return last;
 }
 
-static const OsWideChar* NextWideBackslash(const OsWideChar* from)
-{
-    for (; *from != 0; ++from)
-        if (*from == WIDE_BACKSLASH)
-            return from;
-    return nullptr;
-}
-
-unsigned long WidePathRootLength(const OsWideChar* path)
-{
-    if (path[0] != 0 && path[1] == u':' && path[2] == WIDE_BACKSLASH)
-        return 3;
-    if (path[0] != WIDE_BACKSLASH || path[1] != WIDE_BACKSLASH)
-        return 0;
-    if ((path[2] == u'?' || path[2] == u'.') && path[3] == WIDE_BACKSLASH)
-        return 0;
-    const OsWideChar* server = path + 2;
-    const OsWideChar* afterServer = NextWideBackslash(server);
-    if (afterServer == nullptr || afterServer == server)
-        return 0;
-    const OsWideChar* share = afterServer + 1;
-    const OsWideChar* afterShare = NextWideBackslash(share);
-    if (afterShare == nullptr || afterShare == share)
-        return 0;
-    return (unsigned long)(afterShare + 1 - path);
-}
-
 int AnsiSpellsWide(const char* ansi, const OsWideChar* wide)
 {
     // Room for the longest command line: every byte one character at most.

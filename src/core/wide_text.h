@@ -12,9 +12,6 @@ unsigned long WideLength(const OsWideChar* text);
 // The last backslash of text, or nullptr.
 OsWideChar* LastWideBackslash(OsWideChar* text);
 
-// As PathRootLength, for a UTF-16 path.
-unsigned long WidePathRootLength(const OsWideChar* path);
-
 // Non-zero when ansi, converted from the ANSI code page, is exactly wide.
 int AnsiSpellsWide(const char* ansi, const OsWideChar* wide);
 

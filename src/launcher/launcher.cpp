@@ -29,10 +29,9 @@ static const char LAUNCHER_DIRECTORY[] = ".";
 static const OsWideChar WIDE_LAUNCHER_DIRECTORY[] = u".";
 static const char OWN_FOLDER_STOP_LAYOUT[] =
     "setup.exe cannot use its own folder: %s.\n%s\nNothing was done.";
-static const char SHORT_NAME_START_LAYOUT[] =
-    "%s; code page lacks folder %s: short name %s used";
-static const char RELATIVE_NAME_START_LAYOUT[] =
-    "%s; code page lacks folder %s and a short name: \".\" used";
+// The start line where the code page cannot spell the folder: the name the
+// ANSI texts use instead, its short name or ".".
+static const char UNSPELLED_FOLDER_START_LAYOUT[] = "%s; code page lacks folder %s, named %s";
 // [GENERAL] EXIT_CODES: this value, in any letter case, asks for Windows error codes.
 static const char DETAILED_EXIT_CODES[] = "DETAILED";
 // [GENERAL] UNATTENDED: these values, in any letter case, mean nobody answers boxes.
@@ -143,9 +142,7 @@ static int FindOwnProfile(char startText[START_TEXT_CAPACITY],
     FormatText(startText, START_TEXT_CAPACITY, "%s", spelledPath);
     // A cut path may name a neighbour's folder.
     if (length == 0 || length >= WIDE_PATH_CAPACITY)
-        return StopOutsideOwnFolder(facts, spelledPath,
-                                    length == 0 ? "its path cannot be read"
-                                                : "its path is too long",
+        return StopOutsideOwnFolder(facts, spelledPath, "its path cannot be read whole",
                                     pathError);
     OsWideChar ownDirectory[WIDE_PATH_CAPACITY];
     memcpy(ownDirectory, modulePath, sizeof ownDirectory);
@@ -154,7 +151,10 @@ static int FindOwnProfile(char startText[START_TEXT_CAPACITY],
         return StopOutsideOwnFolder(facts, spelledPath, "its path names no folder", 0);
     // "E:" alone would be that drive's current directory, wherever the
     // caller stands: a launcher at a drive's or a share's root keeps it.
-    if ((unsigned long)(lastBackslash - ownDirectory) + 1 == WidePathRootLength(ownDirectory))
+    // The spelling keeps every backslash and the root's shape, by characters.
+    char* spelledBackslash = LastBackslash(spelledPath);
+    if (spelledBackslash != nullptr &&
+        (unsigned long)(spelledBackslash - spelledPath) + 1 == PathRootLength(spelledPath))
         lastBackslash[1] = 0;
     else
         *lastBackslash = 0;
@@ -176,15 +176,11 @@ static int FindOwnProfile(char startText[START_TEXT_CAPACITY],
         const unsigned long shortLength =
             GetShortPathWide(ownDirectory, shortFolder, WIDE_PATH_CAPACITY);
         shortFolder[WIDE_PATH_CAPACITY - 1] = 0;
-        if (shortLength > 0 && shortLength < WIDE_PATH_CAPACITY &&
-            SpellInAnsi(shortFolder, currentDirectory, TEXT_CAPACITY)) {
-            FormatText(startText, START_TEXT_CAPACITY, SHORT_NAME_START_LAYOUT, spelledPath,
-                       spelledFolder, currentDirectory);
-        } else {
+        if (shortLength == 0 || shortLength >= WIDE_PATH_CAPACITY ||
+            !SpellInAnsi(shortFolder, currentDirectory, TEXT_CAPACITY))
             FormatText(currentDirectory, TEXT_CAPACITY, "%s", LAUNCHER_DIRECTORY);
-            FormatText(startText, START_TEXT_CAPACITY, RELATIVE_NAME_START_LAYOUT, spelledPath,
-                       spelledFolder);
-        }
+        FormatText(startText, START_TEXT_CAPACITY, UNSPELLED_FOLDER_START_LAYOUT, spelledPath,
+                   spelledFolder, currentDirectory);
     }
     FormatText(ProfilePath, sizeof ProfilePath, "%s\\%s", currentDirectory, PROFILE_NAME);
     return 1;

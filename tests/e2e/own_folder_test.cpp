@@ -165,7 +165,7 @@ TEST_P(OwnFolderNameTest, SetRunsItsOwnInstallerNeverTheCallersNorANeighbours) {
     const std::string spelledFolder = Spelled(movedTo_, false);
     EXPECT_NE(std::string::npos,
               log[0].find(" started: " + spelledFolder + "\\setup.exe; code page lacks folder " +
-                          spelledFolder + ": short name "))
+                          spelledFolder + ", named "))
         << log[0];
     bool shortProfile = false;
     for (const std::string& line : log)

@@ -80,8 +80,8 @@ TEST_F(LauncherTest, StartLineSaysHowTheFolderIsNamed) {
     EXPECT_EQ(Run(""), 0);
 
     const std::string log = FileBytesOf("C:\\____~J0Q\\setup.log");
-    EXPECT_NE(log.find(" started: C:\\?????????\\setup.exe; code page lacks folder C:\\?????????: "
-                       "short name C:\\____~J0Q used\r\n"),
+    EXPECT_NE(log.find(" started: C:\\?????????\\setup.exe; code page lacks folder C:\\?????????, "
+                       "named C:\\____~J0Q\r\n"),
               std::string::npos)
         << log;
 }
@@ -128,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         StopCase{"PathCut", u"C:\\" + std::u16string(600, u'a') + u"\\setup.exe", {},
                  Station::Visible, 1,
                  // The box holds 511 bytes: the cause comes first.
-                 {("setup.exe cannot use its own folder: its path is too long.\nC:\\" +
+                 {("setup.exe cannot use its own folder: its path cannot be read whole.\nC:\\" +
                    std::string(600, 'a')).substr(0, 511)}},
         StopCase{"NoFolder", u"setup.exe", {}, Station::Visible, 1,
                  {"setup.exe cannot use its own folder: its path names no folder.\nsetup.exe\n"
