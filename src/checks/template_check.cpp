@@ -5,12 +5,18 @@
 #include <string.h>
 
 #include "core/byte_text.h"
+#include "core/text_format.h"
+#include "core/capacities.h"
 #include "core/exit_codes.h"
 #include "core/path_text.h"
 #include "core/run_log.h"
+#include "core/wide_text.h"
 #include "platform/platform.h"
 
 static const char TEMPLATE_KEYWORD[] = "TEMPLATE=";
+// After a name found in the UTF-16 argument text, in the box: the name is
+// shown as the code page spells it, but was tested whole.
+static const char UNICODE_NAME_NOTE[] = " (Unicode name)";
 
 // Capitals by the characters of the ANSI code page: a to z only, and a
 // double-byte character stays whole, since its trail byte may lie in a to z
@@ -25,10 +31,13 @@ static void UpperCaseByCharacters(char* text)
 }
 
 // 1 when the file opens for reading; else 0 with the open's error in *error.
-static int CanOpenForReading(const char* name, unsigned long* error)
+// A name the code page cannot spell is opened by its UTF-16 form, wideName.
+static int CanOpenForReading(const char* name, const OsWideChar* wideName, unsigned long* error)
 {
-    OsHandle file = OpenFileHandle(name, OS_GENERIC_READ, OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE,
-                                   OS_OPEN_EXISTING, 0);
+    const unsigned long share = OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE;
+    OsHandle file = wideName != nullptr
+                        ? OpenFileHandleWide(wideName, OS_GENERIC_READ, share, OS_OPEN_EXISTING, 0)
+                        : OpenFileHandle(name, OS_GENERIC_READ, share, OS_OPEN_EXISTING, 0);
     if (file == OS_INVALID_HANDLE) {
         *error = LastOsError();
         LogLineWithError(*error, "template \"%s\" cannot be opened", name);
@@ -38,8 +47,80 @@ static int CanOpenForReading(const char* name, unsigned long* error)
     return 1;
 }
 
-StepVerdict CheckTemplateArgument(const char* argumentText)
+// Tests the named template: shown as name, opened by wideName where it is
+// not nullptr.
+static StepVerdict TestTemplate(const char* name, const OsWideChar* wideName, int copiedWhole,
+                        int wholeCharacters)
 {
+    // A name cut by the copy is not the name on the command line: it fails
+    // like any name that cannot be opened.
+    RunOutcome outcome = OUTCOME_TEMPLATE_NOT_OPENED;
+    unsigned long error = WINDOWS_FILENAME_EXCED_RANGE;
+    if (!copiedWhole) {
+        LogLine("template: the argument text is too long to test the name");
+    } else if (!wholeCharacters) {
+        error = WINDOWS_INVALID_NAME;
+        LogLine("template \"%s\" names no file: it ends in half a character", name);
+    }
+    if (copiedWhole && wholeCharacters && CanOpenForReading(name, wideName, &error)) {
+        // Unreadable attributes have every bit set, the read-only bit too.
+        const unsigned long attributes =
+            wideName != nullptr ? GetFileAttributesOfWide(wideName) : GetFileAttributesOf(name);
+        if ((attributes & OS_FILE_ATTRIBUTE_READONLY) == 0) {
+            LogLine("template \"%s\" passed: it exists and is writable", name);
+            return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
+        }
+        if (attributes == OS_INVALID_FILE_ATTRIBUTES)
+            LogLineWithError(LastOsError(), "template \"%s\": its attributes cannot be read",
+                             name);
+        else
+            LogLine("template \"%s\" is read-only", name);
+        outcome = OUTCOME_TEMPLATE_READ_ONLY;
+        error = 0;
+    }
+    if (wideName == nullptr)
+        return VerdictOf(outcome, error, name);
+    char shownName[TEXT_CAPACITY];
+    FormatText(shownName, sizeof shownName, "%s%s", name, UNICODE_NAME_NOTE);
+    return VerdictOf(outcome, error, shownName);
+}
+
+// The argument text in UTF-16, where the ANSI one lost characters: the name
+// is found and opened there, and shown as the code page spells it.
+static StepVerdict CheckWideTemplateArgument(const OsWideChar* argumentText)
+{
+    OsWideChar workCopy[COMMAND_CAPACITY];
+    const unsigned long length = WideLength(argumentText);
+    const int copiedWhole = length < COMMAND_CAPACITY;
+    const unsigned long copied = copiedWhole ? length : COMMAND_CAPACITY - 1;
+    memcpy(workCopy, argumentText, copied * sizeof(OsWideChar));
+    workCopy[copied] = 0;
+    for (OsWideChar* at = workCopy; *at != 0; ++at)
+        if (*at >= u'a' && *at <= u'z')
+            *at = (OsWideChar)(*at - (u'a' - u'A'));
+
+    for (const OsWideChar* at = workCopy; *at != 0; ++at) {
+        unsigned long matched = 0;
+        while (TEMPLATE_KEYWORD[matched] != '\0' &&
+               at[matched] == (OsWideChar)TEMPLATE_KEYWORD[matched])
+            ++matched;
+        if (TEMPLATE_KEYWORD[matched] != '\0')
+            continue;
+        // In capitals, as the ANSI name is tested: a to z only.
+        const OsWideChar* templateName = at + matched;
+        char shownName[TEXT_CAPACITY];
+        SpellInAnsi(templateName, shownName, sizeof shownName);
+        LogLine("template \"%s\": tested by its UTF-16 name", shownName);
+        return TestTemplate(shownName, templateName, copiedWhole, 1);
+    }
+    LogLine("template: none named");
+    return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
+}
+
+StepVerdict CheckTemplateArgument(const char* argumentText, const OsWideChar* wideArgumentText)
+{
+    if (wideArgumentText != nullptr)
+        return CheckWideTemplateArgument(wideArgumentText);
     // The whole argument text, so that a long name is tested as written.
     char workCopy[COMMAND_CAPACITY];
     const size_t length = TextLength(argumentText);
@@ -55,34 +136,7 @@ StepVerdict CheckTemplateArgument(const char* argumentText)
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     }
     const char* templateName = keyword + sizeof TEMPLATE_KEYWORD - 1;
-
-    // A name cut by the copy is not the name on the command line: it fails
-    // like any name that cannot be opened.
-    RunOutcome outcome = OUTCOME_TEMPLATE_NOT_OPENED;
-    unsigned long error = WINDOWS_FILENAME_EXCED_RANGE;
     // A lone lead byte at the end is half a character: some systems drop it
     // and open another file, so such a name names no file.
-    const int wholeCharacters = !EndsInLoneLeadByte(templateName);
-    if (!copiedWhole) {
-        LogLine("template: the argument text is too long to test the name");
-    } else if (!wholeCharacters) {
-        error = WINDOWS_INVALID_NAME;
-        LogLine("template \"%s\" names no file: it ends in half a character", templateName);
-    }
-    if (copiedWhole && wholeCharacters && CanOpenForReading(templateName, &error)) {
-        // Unreadable attributes have every bit set, the read-only bit too.
-        const unsigned long attributes = GetFileAttributesOf(templateName);
-        if ((attributes & OS_FILE_ATTRIBUTE_READONLY) == 0) {
-            LogLine("template \"%s\" passed: it exists and is writable", templateName);
-            return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
-        }
-        if (attributes == OS_INVALID_FILE_ATTRIBUTES)
-            LogLineWithError(LastOsError(), "template \"%s\": its attributes cannot be read",
-                             templateName);
-        else
-            LogLine("template \"%s\" is read-only", templateName);
-        outcome = OUTCOME_TEMPLATE_READ_ONLY;
-        error = 0;
-    }
-    return VerdictOf(outcome, error, templateName);
+    return TestTemplate(templateName, nullptr, copiedWhole, !EndsInLoneLeadByte(templateName));
 }

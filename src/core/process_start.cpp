@@ -42,6 +42,28 @@ unsigned long StartProcess(const char* commandLine, const char* workingDirectory
     return 0;
 }
 
+unsigned long StartProcessWide(OsWideChar* commandLine, const OsWideChar* workingDirectory,
+                               StartedProcess* started)
+{
+    OsHandle thread = OS_NO_HANDLE;
+    memset(started, 0, sizeof *started);
+    started->process = OS_NO_HANDLE;
+    started->job = OS_NO_HANDLE;
+    if (!CreateProcessForWide(commandLine, 1, OS_NORMAL_PRIORITY_CLASS, workingDirectory,
+                              OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &started->process, &thread,
+                              &started->processId)) {
+        const unsigned long error = LastOsError();
+        started->process = OS_NO_HANDLE;
+        started->processId = 0;
+        return error != 0 ? error : WINDOWS_INSTALL_FAILURE;
+    }
+    CloseOsHandle(thread);
+    started->startCounted = RunLogIsOpen();
+    if (started->startCounted)
+        started->startTick = ReadTickCount();
+    return 0;
+}
+
 void LogStartOutcome(const char* label, const char* commandLine, const StartedProcess& started,
                      unsigned long startError)
 {

@@ -22,6 +22,13 @@ struct StartedProcess {
 unsigned long StartProcess(const char* commandLine, const char* workingDirectory,
                            StartedProcess* started);
 
+// The same start with a UTF-16 command line, for arguments the ANSI code
+// page cannot carry. commandLine is the caller's and must be writable
+// (CreateProcessW may change it) and no longer than Win32 accepts; the
+// errors are CreateProcessW's.
+unsigned long StartProcessWide(OsWideChar* commandLine, const OsWideChar* workingDirectory,
+                               StartedProcess* started);
+
 // Logs how the start of commandLine under label went: started with its
 // process id, refused as too long, or refused with startError.
 void LogStartOutcome(const char* label, const char* commandLine, const StartedProcess& started,

@@ -25,3 +25,23 @@ const char* ArgumentTextOf(const char* commandLine)
         ++at;
     return (const char*)at;
 }
+
+const OsWideChar* WideArgumentTextOf(const OsWideChar* commandLine)
+{
+    // The same rule in UTF-16, where every character stands whole in itself
+    // or in a surrogate pair, neither of which holds a quote or a blank.
+    const OsWideChar* at = commandLine;
+    if (*at == QUOTE) {
+        ++at;
+        while (*at != 0 && *at != QUOTE)
+            ++at;
+        if (*at == QUOTE)
+            ++at;
+    } else {
+        while (*at > BLANK)
+            ++at;
+    }
+    while (*at != 0 && *at <= BLANK)
+        ++at;
+    return at;
+}

@@ -18,6 +18,8 @@
 #include "core/text_format.h"
 #include "launcher/box_policy.h"
 #include "launcher/exit_policy.h"
+#include "core/wide_text.h"
+#include "launcher/argument_text.h"
 #include "launcher/run_context.h"
 #include "launcher/version.h"
 #include "profile/message_report.h"
@@ -28,6 +30,12 @@
 
 static const char PROFILE_NAME[] = "nissetup.ini";
 static const char LAUNCHER_DIRECTORY[] = ".";
+static const OsWideChar WIDE_LAUNCHER_DIRECTORY[] = u".";
+static const char OWN_FOLDER_STOP_LAYOUT[] =
+    "setup.exe cannot use its own folder: %s.\n%s\nNothing was done.";
+// The start line where the code page cannot spell the folder: the name the
+// ANSI texts use instead, its short name or ".".
+static const char UNSPELLED_FOLDER_START_LAYOUT[] = "%s; code page lacks folder %s, named %s";
 
 // The box that tells each stop, laid out as message text, then detail.
 struct StopBox {
@@ -75,31 +83,93 @@ void RestrictDllSearch(void)
         CallSetDllDirectory("");
 }
 
-// Makes the launcher's own directory current and points ProfilePath at the
-// profile beside it. Leaves the launcher's file path and the directory the
-// profile was looked for in.
-static void FindOwnProfile(char modulePath[TEXT_CAPACITY], char currentDirectory[TEXT_CAPACITY])
+// The start line's text: the launcher's path, and how its folder is named
+// where the code page cannot spell it.
+#define START_TEXT_CAPACITY (3 * TEXT_CAPACITY)
+
+// Outside its own folder the launcher would read whichever profile stands
+// where it was started and run that folder's program: it stops before any
+// profile is read, with a box of its own (the profile's texts are out of
+// reach) where somebody can answer it, and exit code 1 in either mode.
+static int StopOutsideOwnFolder(const char* where, const char* cause,
+                                unsigned long error)
 {
-    memset(modulePath, 0, TEXT_CAPACITY);
-    GetOwnModulePath(modulePath, TEXT_CAPACITY);
-    modulePath[TEXT_CAPACITY - 1] = '\0';
-    char ownDirectory[TEXT_CAPACITY];
-    FormatText(ownDirectory, sizeof ownDirectory, "%s", modulePath);
-    // By characters: in a double-byte code page 0x5C is also a trail byte.
-    char* lastBackslash = LastBackslash(ownDirectory);
-    if (lastBackslash != nullptr) {
-        // "E:" alone would be that drive's current directory, wherever the
-        // caller stands: a launcher at a drive's or a share's root keeps it.
-        if ((unsigned long)(lastBackslash - ownDirectory) + 1 == PathRootLength(ownDirectory))
-            lastBackslash[1] = '\0';
-        else
-            *lastBackslash = '\0';
-        SetCurrentDir(ownDirectory);
-    }
+    char causeText[TEXT_CAPACITY];
+    char boxText[TEXT_CAPACITY];
+    FormatText(causeText, sizeof causeText, error != 0 ? "%s (Windows error %u)" : "%s", cause,
+               error);
+    FormatText(boxText, sizeof boxText, OWN_FOLDER_STOP_LAYOUT, causeText, where);
+    // Without a profile UNATTENDED cannot be read: only the station and the
+    // session can say that nobody answers.
+    unsigned long stationError = 0;
+    const int station = AskWindowStation(&stationError);
+    if (DecideBoxPolicy(station, stationError, "").boxes == BOXES_SHOWN)
+        ShowMessageBox(boxText, KEY_MESSAGE_TITLE.builtInDefault, OS_MB_OK);
+    return 0;
+}
+
+// Makes the launcher's own directory current and points ProfilePath at the
+// profile beside it. The path is learnt and the directory made current in
+// UTF-16: the ANSI calls turn a character the code page lacks into "?", or
+// into a look-alike that may name a neighbour's folder. Where the code page
+// cannot spell the folder, the ANSI texts name it by its short name, else
+// relative to the current directory. Leaves the start line's text and the
+// directory's ANSI name; 0 after the stop's box.
+static int FindOwnProfile(char startText[START_TEXT_CAPACITY],
+                          char currentDirectory[TEXT_CAPACITY])
+{
+    OsWideChar modulePath[WIDE_PATH_CAPACITY];
+    memset(modulePath, 0, sizeof modulePath);
+    const unsigned long length = GetOwnModulePathWide(modulePath, WIDE_PATH_CAPACITY);
+    const unsigned long pathError = length == 0 ? LastOsError() : 0;
+    modulePath[WIDE_PATH_CAPACITY - 1] = 0;
+    char spelledPath[TEXT_CAPACITY];
+    SpellInAnsi(modulePath, spelledPath, sizeof spelledPath);
+    FormatText(startText, START_TEXT_CAPACITY, "%s", spelledPath);
+    // A cut path may name a neighbour's folder.
+    if (length == 0 || length >= WIDE_PATH_CAPACITY)
+        return StopOutsideOwnFolder(spelledPath, "its path cannot be read whole",
+                                    pathError);
+    OsWideChar ownDirectory[WIDE_PATH_CAPACITY];
+    memcpy(ownDirectory, modulePath, sizeof ownDirectory);
+    OsWideChar* lastBackslash = LastWideBackslash(ownDirectory);
+    if (lastBackslash == nullptr)
+        return StopOutsideOwnFolder(spelledPath, "its path names no folder", 0);
+    // "E:" alone would be that drive's current directory, wherever the
+    // caller stands: a launcher at a drive's or a share's root keeps it.
+    // The spelling keeps every backslash and the root's shape, by characters.
+    char* spelledBackslash = LastBackslash(spelledPath);
+    if (spelledBackslash != nullptr &&
+        (unsigned long)(spelledBackslash - spelledPath) + 1 == PathRootLength(spelledPath))
+        lastBackslash[1] = 0;
+    else
+        *lastBackslash = 0;
+    char spelledFolder[TEXT_CAPACITY];
+    const int folderSpelled = SpellInAnsi(ownDirectory, spelledFolder, sizeof spelledFolder);
+    if (!SetCurrentDirWide(ownDirectory))
+        return StopOutsideOwnFolder(spelledFolder,
+                                    "it cannot be made current", LastOsError());
+
     memset(currentDirectory, 0, TEXT_CAPACITY);
-    GetCurrentDir(TEXT_CAPACITY, currentDirectory);
-    currentDirectory[TEXT_CAPACITY - 1] = '\0';
+    if (folderSpelled) {
+        GetCurrentDir(TEXT_CAPACITY, currentDirectory);
+        currentDirectory[TEXT_CAPACITY - 1] = '\0';
+    } else {
+        // A volume without short names gives the long name back, which the
+        // code page cannot spell either: only the round trip tells.
+        OsWideChar shortFolder[WIDE_PATH_CAPACITY];
+        memset(shortFolder, 0, sizeof shortFolder);
+        const unsigned long shortLength =
+            GetShortPathWide(ownDirectory, shortFolder, WIDE_PATH_CAPACITY);
+        shortFolder[WIDE_PATH_CAPACITY - 1] = 0;
+        if (shortLength == 0 || shortLength >= WIDE_PATH_CAPACITY ||
+            !SpellInAnsi(shortFolder, currentDirectory, TEXT_CAPACITY))
+            FormatText(currentDirectory, TEXT_CAPACITY, "%s", LAUNCHER_DIRECTORY);
+        FormatText(startText, START_TEXT_CAPACITY, UNSPELLED_FOLDER_START_LAYOUT, spelledPath,
+                   spelledFolder, currentDirectory);
+    }
     FormatText(ProfilePath, sizeof ProfilePath, "%s\\%s", currentDirectory, PROFILE_NAME);
+    return 1;
 }
 
 // The log's first lines: the launcher, the machine, the arguments, the profile
@@ -138,10 +208,50 @@ static int ClientAllowsRun(const char* abortText, BoxPolicy boxes, RunResult* en
     return GoesOn(VerdictOf(OUTCOME_CLIENT_NOT_INSTALLED, 0, abortText), boxes, end);
 }
 
+// The argument text in UTF-16 where the ANSI one lost or replaced characters
+// of it (a caller's text the code page cannot spell), else nullptr: what
+// the code page spells stays ANSI, byte for byte.
+static const OsWideChar* ArgumentsTheCodePageLost(const char* argumentText)
+{
+    const OsWideChar* wideArguments = WideArgumentTextOf(GetProcessCommandLineWide());
+    if (AnsiSpellsWide(argumentText, wideArguments))
+        return nullptr;
+    LogLine("arguments: code page lacks some: passed whole in UTF-16");
+    return wideArguments;
+}
+
+// Starts the installer's command line; where the code page lost arguments,
+// the program text and the whole UTF-16 arguments instead. 0 when it
+// started, else the start's Windows error.
+static unsigned long StartInstaller(const char* commandLine, const char* programText,
+                                    const OsWideChar* wideArguments, StartedProcess* installer)
+{
+    if (wideArguments == nullptr)
+        return StartProcess(commandLine, LAUNCHER_DIRECTORY, installer);
+    // The program text comes from the profile in the code page: it converts
+    // whole.
+    OsWideChar wideLine[COMMAND_CAPACITY];
+    memset(wideLine, 0, sizeof wideLine);
+    const int programLength = ConvertFromAnsi(programText, wideLine, COMMAND_CAPACITY) - 1;
+    wideLine[COMMAND_CAPACITY - 1] = 0;
+    const unsigned long argumentsLength = WideLength(wideArguments);
+    if (programLength < 0 ||
+        (unsigned long)programLength + 1 + argumentsLength > LONGEST_COMMAND_LINE) {
+        memset(installer, 0, sizeof *installer);
+        installer->process = OS_NO_HANDLE;
+        installer->job = OS_NO_HANDLE;
+        return WINDOWS_FILENAME_EXCED_RANGE;
+    }
+    wideLine[programLength] = u' ';
+    memcpy(wideLine + programLength + 1, wideArguments,
+           (argumentsLength + 1) * sizeof(OsWideChar));
+    return StartProcessWide(wideLine, WIDE_LAUNCHER_DIRECTORY, installer);
+}
+
 // Starts the installer and waits for it, the status file noted in *before
 // right before the start. 1 when it ran, 0 after its stop.
-static int RunInstaller(const char* argumentText, BoxPolicy boxes, RunResult* end,
-                        StatusFileState* before)
+static int RunInstaller(const char* argumentText, const OsWideChar* wideArguments,
+                        BoxPolicy boxes, RunResult* end, StatusFileState* before)
 {
     char programText[COMMAND_READ_CAPACITY];
     char commandLine[COMMAND_CAPACITY];
@@ -162,7 +272,7 @@ static int RunInstaller(const char* argumentText, BoxPolicy boxes, RunResult* en
     if (FormatText(commandLine, sizeof commandLine, "%s %s", programText, argumentText)) {
         LogLine("installer: %s", commandLine);
         *before = NoteStatusFileBeforeInstaller(CommonFilesDir);
-        startError = StartProcess(commandLine, LAUNCHER_DIRECTORY, &installer);
+        startError = StartInstaller(commandLine, programText, wideArguments, &installer);
         LogStartOutcome("installer", commandLine, installer, startError);
     } else {
         LogLine("installer not started: \"%s\" and the arguments make a line longer than %u",
@@ -183,13 +293,14 @@ static int RunInstaller(const char* argumentText, BoxPolicy boxes, RunResult* en
 // of EXIT_CODES to exitCodes.
 static void RunSequence(const char* argumentText, RunResult* end, char exitCodes[TEXT_CAPACITY])
 {
-    char modulePath[TEXT_CAPACITY];
+    char startText[START_TEXT_CAPACITY];
     char currentDirectory[TEXT_CAPACITY];
     char abortText[TEXT_CAPACITY];
     char logName[LOG_NAME_READ_CAPACITY];
     char unattended[TEXT_CAPACITY];
 
-    FindOwnProfile(modulePath, currentDirectory);
+    if (!FindOwnProfile(startText, currentDirectory))
+        return;
     unsigned long stationError = 0;
     const int station = AskWindowStation(&stationError);
     FormatLanguageSection();
@@ -201,7 +312,8 @@ static void RunSequence(const char* argumentText, RunResult* end, char exitCodes
     const BoxDecision decision = DecideBoxPolicy(station, stationError, unattended);
     const BoxPolicy boxes = decision.boxes;
     OpenRunLog(logName, currentDirectory);
-    LogStart(modulePath, argumentText, exitCodes, unattended, decision);
+    LogStart(startText, argumentText, exitCodes, unattended, decision);
+    const OsWideChar* wideArguments = ArgumentsTheCodePageLost(argumentText);
 
     // Stale markers go first: a stop by any later check still leaves the
     // network client's installer without them.
@@ -209,11 +321,12 @@ static void RunSequence(const char* argumentText, RunResult* end, char exitCodes
 
     StatusFileState before;
     memset(&before, 0, sizeof before);
-    if (!GoesOn(CheckTemplateArgument(argumentText), boxes, end) ||
+    if (!GoesOn(CheckTemplateArgument(argumentText, wideArguments), boxes, end) ||
         !GoesOn(CheckColorDepth(decision.nobodySeesTheStation,
                                 boxes == BOXES_PASSED_OVER_UNATTENDED),
                 boxes, end) ||
-        !ClientAllowsRun(abortText, boxes, end) || !RunInstaller(argumentText, boxes, end, &before))
+        !ClientAllowsRun(abortText, boxes, end) ||
+        !RunInstaller(argumentText, wideArguments, boxes, end, &before))
         return;
 
     // Command1 is read once the installer has ended, whatever its status

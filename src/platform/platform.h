@@ -16,6 +16,7 @@
 
 typedef void* OsHandle;     // HANDLE: a process, a thread, a file, a search
 typedef void* OsKey;        // HKEY
+typedef char16_t OsWideChar; // WCHAR: one UTF-16 unit
 
 #define OS_NO_HANDLE ((OsHandle)0)
 #define OS_INVALID_HANDLE ((OsHandle)(intptr_t)-1)        // INVALID_HANDLE_VALUE
@@ -55,6 +56,9 @@ typedef void* OsKey;        // HKEY
 
 // Message boxes
 #define OS_MB_OK 0x0ul
+
+// Text conversion: no look-alike for a character the ANSI code page lacks.
+#define OS_WC_NO_BEST_FIT_CHARS 0x400ul
 
 // Display
 #define OS_ENUM_CURRENT_SETTINGS ((unsigned long)-1)
@@ -121,8 +125,30 @@ int ShowMessageBox(const char* text, const char* caption, unsigned long style);
 // Older systems leave a cut path unterminated; the caller terminates it.
 unsigned long GetOwnModulePath(char* dest, unsigned long capacity);
 
+// GetModuleFileNameW(no module, dest, capacity): the launcher's own file path
+// in UTF-16. A cut path returns capacity; the caller terminates it.
+unsigned long GetOwnModulePathWide(OsWideChar* dest, unsigned long capacity);
+
 // SetCurrentDirectoryA(directory).
 int SetCurrentDir(const char* directory);
+
+// SetCurrentDirectoryW(directory).
+int SetCurrentDirWide(const OsWideChar* directory);
+
+// GetShortPathNameW(longPath, dest, capacity): the count of characters
+// written without the terminator, or the room needed when capacity is too
+// small, 0 on failure. Where a volume has no short names it writes the long one.
+unsigned long GetShortPathWide(const OsWideChar* longPath, OsWideChar* dest,
+                               unsigned long capacity);
+
+// WideCharToMultiByte(CP_ACP, flags, text, -1, dest, capacity, no default
+// character, no flag): the count of bytes written with the terminator, 0 on
+// failure (a dest too small among them).
+int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int capacity);
+
+// MultiByteToWideChar(CP_ACP, 0, text, -1, dest, capacity): the count of
+// characters written with the terminator, 0 on failure.
+int ConvertFromAnsi(const char* text, OsWideChar* dest, int capacity);
 
 // GetCurrentDirectoryA(capacity, dest). When the directory needs more than
 // capacity bytes, nothing is written.
@@ -136,6 +162,9 @@ void EndProcess(unsigned long exitCode);
 
 // GetCommandLineA(): the whole command line of this process.
 const char* GetProcessCommandLine(void);
+
+// GetCommandLineW(): the same line as the process received it, in UTF-16.
+const OsWideChar* GetProcessCommandLineWide(void);
 
 // IsDBCSLeadByte(byte): non-zero for a lead byte of the ANSI code page.
 int IsLeadByte(unsigned char byte);
@@ -154,6 +183,12 @@ int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creati
                      unsigned short showWindow, OsHandle* process, OsHandle* thread,
                      unsigned long* processId);
 
+// CreateProcessW with the same arguments and the same STARTUPINFOW preset.
+int CreateProcessForWide(OsWideChar* commandLine, int inheritHandles, unsigned long creationFlags,
+                         const OsWideChar* workingDirectory, unsigned long startupFlags,
+                         unsigned short showWindow, OsHandle* process, OsHandle* thread,
+                         unsigned long* processId);
+
 // WaitForSingleObject(handle, milliseconds).
 unsigned long WaitForObject(OsHandle handle, unsigned long milliseconds);
 
@@ -168,6 +203,11 @@ int CloseOsHandle(OsHandle handle);
 // failure.
 OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
                         unsigned long creationDisposition, unsigned long flagsAndAttributes);
+
+// CreateFileW with the same arguments.
+OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
+                            unsigned long shareMode, unsigned long creationDisposition,
+                            unsigned long flagsAndAttributes);
 
 // GetFileInformationByHandle(file, info): on success *attributes is
 // info.dwFileAttributes. Returns what the call returned.
@@ -194,6 +234,9 @@ int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count,
 
 // GetFileAttributesA(name). OS_INVALID_FILE_ATTRIBUTES when unreadable.
 unsigned long GetFileAttributesOf(const char* name);
+
+// GetFileAttributesW(name).
+unsigned long GetFileAttributesOfWide(const OsWideChar* name);
 
 // ExpandEnvironmentStringsA(text, dest, capacity): the count of bytes the
 // expanded text needs with its terminator, 0 on failure.

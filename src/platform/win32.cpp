@@ -50,6 +50,8 @@ static_assert(OS_SW_SHOW == SW_SHOW, "OS_SW_SHOW");
 static_assert(OS_NORMAL_PRIORITY_CLASS == NORMAL_PRIORITY_CLASS, "OS_NORMAL_PRIORITY_CLASS");
 static_assert(OS_INFINITE == INFINITE, "OS_INFINITE");
 static_assert(OS_MB_OK == MB_OK, "OS_MB_OK");
+static_assert(OS_WC_NO_BEST_FIT_CHARS == WC_NO_BEST_FIT_CHARS, "OS_WC_NO_BEST_FIT_CHARS");
+static_assert(sizeof(OsWideChar) == sizeof(WCHAR), "OsWideChar");
 static_assert(OS_ENUM_CURRENT_SETTINGS == ENUM_CURRENT_SETTINGS, "OS_ENUM_CURRENT_SETTINGS");
 static_assert(OS_WSF_VISIBLE == WSF_VISIBLE, "OS_WSF_VISIBLE");
 static_assert(OS_LOAD_LIBRARY_SEARCH_SYSTEM32 == LOAD_LIBRARY_SEARCH_SYSTEM32,
@@ -80,6 +82,38 @@ int SetCurrentDir(const char* directory)
     return SetCurrentDirectoryA(directory);
 }
 
+// UTF-16 text passes the seam as char16_t, which Windows spells WCHAR.
+static const WCHAR* Wide(const OsWideChar* text)
+{
+    return (const WCHAR*)text;
+}
+
+unsigned long GetOwnModulePathWide(OsWideChar* dest, unsigned long capacity)
+{
+    return GetModuleFileNameW(NULL, (WCHAR*)dest, capacity);
+}
+
+int SetCurrentDirWide(const OsWideChar* directory)
+{
+    return SetCurrentDirectoryW(Wide(directory));
+}
+
+unsigned long GetShortPathWide(const OsWideChar* longPath, OsWideChar* dest,
+                               unsigned long capacity)
+{
+    return GetShortPathNameW(Wide(longPath), (WCHAR*)dest, capacity);
+}
+
+int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int capacity)
+{
+    return WideCharToMultiByte(CP_ACP, flags, Wide(text), -1, dest, capacity, NULL, NULL);
+}
+
+int ConvertFromAnsi(const char* text, OsWideChar* dest, int capacity)
+{
+    return MultiByteToWideChar(CP_ACP, 0, text, -1, (WCHAR*)dest, capacity);
+}
+
 unsigned long GetCurrentDir(unsigned long capacity, char* dest)
 {
     return GetCurrentDirectoryA(capacity, dest);
@@ -98,6 +132,11 @@ void EndProcess(unsigned long exitCode)
 const char* GetProcessCommandLine(void)
 {
     return GetCommandLineA();
+}
+
+const OsWideChar* GetProcessCommandLineWide(void)
+{
+    return (const OsWideChar*)GetCommandLineW();
 }
 
 int IsLeadByte(unsigned char byte)
@@ -132,6 +171,29 @@ int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creati
     return created;
 }
 
+int CreateProcessForWide(OsWideChar* commandLine, int inheritHandles, unsigned long creationFlags,
+                         const OsWideChar* workingDirectory, unsigned long startupFlags,
+                         unsigned short showWindow, OsHandle* process, OsHandle* thread,
+                         unsigned long* processId)
+{
+    STARTUPINFOW startup;
+    PROCESS_INFORMATION started;
+    ZeroMemory(&startup, sizeof startup);
+    ZeroMemory(&started, sizeof started);
+    startup.cb = sizeof startup;
+    startup.dwFlags = startupFlags;
+    startup.wShowWindow = showWindow;
+    const BOOL created =
+        CreateProcessW(NULL, (WCHAR*)commandLine, NULL, NULL, inheritHandles, creationFlags, NULL,
+                       Wide(workingDirectory), &startup, &started);
+    if (created) {
+        *process = started.hProcess;
+        *thread = started.hThread;
+        *processId = started.dwProcessId;
+    }
+    return created;
+}
+
 unsigned long WaitForObject(OsHandle handle, unsigned long milliseconds)
 {
     return WaitForSingleObject(handle, milliseconds);
@@ -154,6 +216,14 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
                         unsigned long creationDisposition, unsigned long flagsAndAttributes)
 {
     return CreateFileA(name, desiredAccess, shareMode, NULL, creationDisposition,
+                       flagsAndAttributes, NULL);
+}
+
+OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
+                            unsigned long shareMode, unsigned long creationDisposition,
+                            unsigned long flagsAndAttributes)
+{
+    return CreateFileW(Wide(name), desiredAccess, shareMode, NULL, creationDisposition,
                        flagsAndAttributes, NULL);
 }
 
@@ -236,6 +306,11 @@ int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count, unsign
 unsigned long GetFileAttributesOf(const char* name)
 {
     return GetFileAttributesA(name);
+}
+
+unsigned long GetFileAttributesOfWide(const OsWideChar* name)
+{
+    return GetFileAttributesW(Wide(name));
 }
 
 unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity)

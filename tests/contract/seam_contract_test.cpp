@@ -596,6 +596,123 @@ TEST_F(SeamTest, ModulePathCutToItsBuffer) {
     EXPECT_EQ(std::string(path, 8), std::string(cut, 8));
 }
 
+// ----- UTF-16 beside ANSI -----------------------------------------------------------------
+
+std::u16string WideOf(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
+TEST_F(SeamTest, WideModulePathIsTheAnsiOneAndIsCutToItsBuffer) {
+    char ansi[1024] = "";
+    GetOwnModulePath(ansi, sizeof ansi);
+    OsWideChar path[1024] = {};
+    const unsigned long length = GetOwnModulePathWide(path, 1024);
+    char spelled[2048] = "";
+    ASSERT_GT(ConvertToAnsi(0, path, spelled, sizeof spelled), 0);
+    EXPECT_EQ(std::string(ansi), std::string(spelled));
+    EXPECT_EQ(std::strlen(ansi), length);
+    OsWideChar cut[9];
+    for (OsWideChar& c : cut) c = u'#';
+
+    EXPECT_EQ(8ul, GetOwnModulePathWide(cut, 8));
+
+    EXPECT_EQ(u'#', cut[8]) << "nothing past the buffer";
+    EXPECT_EQ(std::u16string(path, 7), std::u16string(cut, 7));
+}
+
+TEST_F(SeamTest, WideCurrentDirectoryIsWhatTheAnsiCallReports) {
+    char saved[1024] = "";
+    GetCurrentDir(sizeof saved, saved);
+
+    const int set = SetCurrentDirWide(WideOf(seam::Root()).c_str());
+    char now[1024] = "";
+    GetCurrentDir(sizeof now, now);
+    SetCurrentDir(saved);
+
+    EXPECT_NE(0, set);
+    EXPECT_EQ(seam::Root(), std::string(now));
+}
+
+struct ConversionCase {
+    const char* name;
+    int capacity;
+    int result;   // with the terminator; 0: no room
+};
+
+class ConversionTest : public SeamTest, public ::testing::WithParamInterface<ConversionCase> {};
+
+TEST_P(ConversionTest, AsciiConvertsBothWaysOrFailsWithoutRoom) {
+    const ConversionCase& c = GetParam();
+    char ansi[16] = "";
+    OsWideChar wide[16] = {};
+
+    EXPECT_EQ(c.result, ConvertToAnsi(OS_WC_NO_BEST_FIT_CHARS, u"setup", ansi, c.capacity));
+    EXPECT_EQ(c.result, ConvertFromAnsi("setup", wide, c.capacity));
+
+    if (c.result != 0) {
+        EXPECT_EQ(std::string("setup"), std::string(ansi));
+        EXPECT_EQ(std::u16string(u"setup"), std::u16string(wide));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Capacities, ConversionTest,
+                         ::testing::Values(ConversionCase{"Room", 16, 6},
+                                           ConversionCase{"JustRoom", 6, 6},
+                                           ConversionCase{"NoRoomForTheTerminator", 5, 0}),
+                         CaseName<ConversionCase>);
+
+TEST_F(SeamTest, WideCommandLineIsTheAnsiOneConverted) {
+    OsWideChar converted[32768] = {};
+    ASSERT_GT(ConvertFromAnsi(GetProcessCommandLine(), converted, 32768), 0);
+    EXPECT_EQ(std::u16string(converted), std::u16string(GetProcessCommandLineWide()));
+}
+
+TEST_F(SeamTest, ShortNameOfAFolderNamesThatFolder) {
+    OsWideChar shortName[1024] = {};
+    const unsigned long length = GetShortPathWide(WideOf(seam::Root()).c_str(), shortName, 1024);
+    ASSERT_GT(length, 0ul);
+    ASSERT_LT(length, 1024ul);
+    EXPECT_EQ(std::u16string(shortName).size(), length);
+    const unsigned long attributes = GetFileAttributesOfWide(shortName);
+    ASSERT_NE(OS_INVALID_FILE_ATTRIBUTES, attributes);
+    EXPECT_NE(0ul, attributes & OS_FILE_ATTRIBUTE_DIRECTORY);
+    OsWideChar tooSmall[2] = {};
+    EXPECT_GT(GetShortPathWide(WideOf(seam::Root()).c_str(), tooSmall, 2), 2ul)
+        << "the room it needs";
+}
+
+TEST_F(SeamTest, WideFileOpensAndTellsItsAttributes) {
+    seam::PutFile(seam::Root() + "\\wide.ini", "[x]\r\n", true);
+    const std::u16string name = WideOf(seam::Root() + "\\wide.ini");
+
+    OsHandle file = OpenFileHandleWide(name.c_str(), OS_GENERIC_READ,
+                                       OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE, OS_OPEN_EXISTING, 0);
+    ASSERT_NE(OS_INVALID_HANDLE, file);
+    EXPECT_NE(0, CloseOsHandle(file));
+    EXPECT_NE(0ul, GetFileAttributesOfWide(name.c_str()) & OS_FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(OS_INVALID_HANDLE,
+              OpenFileHandleWide(WideOf(seam::Root() + "\\none.ini").c_str(), OS_GENERIC_READ,
+                                 OS_FILE_SHARE_READ, OS_OPEN_EXISTING, 0));
+    EXPECT_EQ(OS_ERROR_FILE_NOT_FOUND, LastOsError());
+}
+
+TEST_F(SeamTest, WideStartedProcessIsWaitedForAndGivesItsExitCode) {
+    std::u16string line = WideOf(seam::ProgramEndingWithThree());
+    OsHandle process = OS_NO_HANDLE;
+    OsHandle thread = OS_NO_HANDLE;
+    unsigned long processId = 0;
+
+    ASSERT_NE(0, CreateProcessForWide(&line[0], 1, OS_NORMAL_PRIORITY_CLASS,
+                                      WideOf(seam::Root()).c_str(), OS_STARTF_USESHOWWINDOW,
+                                      OS_SW_SHOW, &process, &thread, &processId));
+
+    EXPECT_NE(0ul, processId);
+    EXPECT_NE(0, CloseOsHandle(thread));
+    EXPECT_EQ(0ul, WaitForObject(process, OS_INFINITE)) << "WAIT_OBJECT_0";
+    unsigned long exitCode = 0;
+    EXPECT_NE(0, GetProcessExitCode(process, &exitCode));
+    EXPECT_EQ(3ul, exitCode);
+    EXPECT_NE(0, CloseOsHandle(process));
+}
+
 }  // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -102,9 +103,29 @@ WatchedRun RunWatched(const std::string& commandLine, const std::string& workDir
     PROCESS_INFORMATION process;
     std::memset(&process, 0, sizeof process);
     std::string line = commandLine;  // CreateProcessA may write into it
-    if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, options.inheritHandles ? TRUE : FALSE,
-                        CREATE_SUSPENDED, nullptr,
-                        workDir.empty() ? nullptr : workDir.c_str(), &startup, &process)) {
+    BOOL created = FALSE;
+    if (options.unicodeCaller) {
+        auto wide = [](const std::string& utf8) {
+            std::wstring text(utf8.size() + 1, L'\0');
+            const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &text[0],
+                                              static_cast<int>(text.size()));
+            text.resize(n > 0 ? static_cast<size_t>(n - 1) : 0);
+            return text;
+        };
+        std::wstring wideLine = wide(commandLine);
+        const std::wstring wideDir = wide(workDir);
+        STARTUPINFOW wideStartup;
+        std::memcpy(&wideStartup, &startup, sizeof wideStartup);  // the same layout
+        created = CreateProcessW(nullptr, &wideLine[0], nullptr, nullptr,
+                                 options.inheritHandles ? TRUE : FALSE, CREATE_SUSPENDED, nullptr,
+                                 workDir.empty() ? nullptr : wideDir.c_str(), &wideStartup,
+                                 &process);
+    } else {
+        created = CreateProcessA(nullptr, &line[0], nullptr, nullptr,
+                                 options.inheritHandles ? TRUE : FALSE, CREATE_SUSPENDED, nullptr,
+                                 workDir.empty() ? nullptr : workDir.c_str(), &startup, &process);
+    }
+    if (!created) {
         run.startError = GetLastError();
         if (job) CloseHandle(job);
         return run;

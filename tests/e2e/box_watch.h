@@ -46,6 +46,9 @@ struct WatchOptions {
     void* stdOutput = nullptr;
     void* stdError = nullptr;
     bool inheritHandles = false;
+    // A Unicode caller (Explorer, an agent): commandLine and workDir are UTF-8
+    // and the program is started with CreateProcessW.
+    bool unicodeCaller = false;
     // Called for each box right after it was read, before it is closed.
     std::function<void(const SeenBox&)> onBox;
 };

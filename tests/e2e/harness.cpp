@@ -735,7 +735,7 @@ std::vector<Record> LauncherTest::Records() const {
             if (sep == std::string::npos) break;
             from = sep + 1;
         }
-        if (fields.size() == 10) {
+        if (fields.size() == 12) {
             Record parsed = {fields[0], fields[1], fields[2], fields[3]};
             parsed.startupFlags = std::strtoul(fields[4].c_str(), nullptr, 10);
             parsed.showWindow = static_cast<unsigned>(std::strtoul(fields[5].c_str(), nullptr, 10));
@@ -743,6 +743,8 @@ std::vector<Record> LauncherTest::Records() const {
             parsed.userLanguage = static_cast<unsigned>(std::strtoul(fields[7].c_str(), nullptr, 10));
             parsed.codePage = static_cast<unsigned>(std::strtoul(fields[8].c_str(), nullptr, 10));
             parsed.processId = std::strtoul(fields[9].c_str(), nullptr, 10);
+            parsed.wideCommandLine = fields[10];
+            parsed.wideDirectory = fields[11];
             records.push_back(parsed);
         } else {
             ADD_FAILURE() << "malformed record in record.log";

@@ -105,6 +105,8 @@ struct Record {
     unsigned userLanguage = 0;       // GetUserDefaultLangID
     unsigned codePage = 0;           // GetACP
     unsigned long processId = 0;     // GetCurrentProcessId
+    std::string wideCommandLine = "";  // GetCommandLineW, in UTF-8
+    std::string wideDirectory = "";    // GetCurrentDirectoryW, in UTF-8
 };
 bool operator==(const Record& a, const Record& b);
 void PrintTo(const Record& record, std::ostream* out);

@@ -16,8 +16,10 @@
 // line feed:  event, name, command line, current directory, then in decimal
 // the STARTUPINFO's dwFlags and wShowWindow (GetStartupInfoA), the system
 // and the user's language (GetSystemDefaultLangID, GetUserDefaultLangID) and
-// the ANSI code page (GetACP), and its process id. "start" is written first thing, "end" after
-// the actions, right before exit.
+// the ANSI code page (GetACP), and its process id; then, in UTF-8, the command line and
+// the current directory as the program received them in UTF-16 (GetCommandLineW,
+// GetCurrentDirectoryW). "start" is written first thing, "end" after the actions, right
+// before exit.
 #include <windows.h>
 
 #include <cstdlib>
@@ -54,6 +56,18 @@ std::string CurrentDirectory() {
     return std::string(buffer, n < sizeof buffer ? n : 0);
 }
 
+std::string Utf8(const wchar_t* text) {
+    char buffer[65536 * 3];
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, buffer, sizeof buffer, nullptr, nullptr);
+    return n > 0 ? std::string(buffer, static_cast<size_t>(n - 1)) : std::string();
+}
+
+std::string WideCurrentDirectory() {
+    wchar_t buffer[MAX_PATH * 4];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH * 4, buffer);
+    return n > 0 && n < MAX_PATH * 4 ? Utf8(buffer) : std::string();
+}
+
 void Append(const std::string& logPath, const std::string& event, const std::string& name) {
     STARTUPINFOA startup;
     GetStartupInfoA(&startup);
@@ -65,6 +79,7 @@ void Append(const std::string& logPath, const std::string& event, const std::str
           static_cast<unsigned long>(GetUserDefaultLangID()), static_cast<unsigned long>(GetACP()),
           GetCurrentProcessId()})
         record += '\x1F' + std::to_string(number);
+    record += '\x1F' + Utf8(GetCommandLineW()) + '\x1F' + WideCurrentDirectory();
     record += "\x1E\n";
     HANDLE file = CreateFileA(logPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -112,7 +112,10 @@ void LauncherTest::ExpectCleanRun() {
     EXPECT_EQ(OpenKeyPaths(), std::vector<std::string>{}) << "registry keys left open";
     EXPECT_EQ(OpenHandleLabels(), std::vector<std::string>{}) << "handles left open";
     int firstBox = IndexOf(Call::MessageBox);
-    if (firstBox >= 0) {
+    // Outside its own folder no profile is read: its one box has the built-in caption.
+    if (firstBox >= 0 && world().profileReads.empty()) {
+        EXPECT_EQ(world().boxes[0].caption, kDefaultTitle);
+    } else if (firstBox >= 0) {
         std::string titleRead = std::to_string(world().languageId) + "/MESSAGE_TITLE";
         int title = IndexOf(Call::ReadProfile, titleRead);
         EXPECT_GE(title, 0) << "a box was shown but the caption was never read";

@@ -443,6 +443,185 @@ int ShowMessageBox(const char* text, const char* caption, unsigned long style) {
     return 1;  // IDOK
 }
 
+std::u16string scripted::FromAnsi(const std::string& text) {
+    World& w = TheWorld();
+    std::u16string wide;
+    for (size_t at = 0; at < text.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        if (w.leadBytes.count(byte) && at + 1 < text.size()) {
+            const unsigned char trail = static_cast<unsigned char>(text[++at]);
+            wide += static_cast<char16_t>(0x4E00 + (byte - 0x80) * 256 + trail);
+        } else {
+            wide += static_cast<char16_t>(byte);
+        }
+    }
+    return wide;
+}
+
+std::string scripted::ToAnsi(const std::u16string& text, bool bestFit) {
+    World& w = TheWorld();
+    std::string ansi;
+    for (char16_t c : text) {
+        auto fit = w.bestFit.find(c);
+        if (fit != w.bestFit.end()) {
+            ansi += bestFit ? fit->second : '?';
+        } else if (c < 0x80 || (c < 0x100 && !w.leadBytes.count(static_cast<unsigned char>(c)))) {
+            ansi += static_cast<char>(c);
+        } else if (c >= 0x4E00 && c < 0x4E00 + 0x8000 &&
+                   w.leadBytes.count(static_cast<unsigned char>((c - 0x4E00) / 256 + 0x80)) &&
+                   (c - 0x4E00) % 256 != 0) {
+            ansi += static_cast<char>((c - 0x4E00) / 256 + 0x80);
+            ansi += static_cast<char>((c - 0x4E00) % 256);
+        } else {
+            ansi += '?';
+        }
+    }
+    return ansi;
+}
+
+namespace {
+std::u16string UpperWide(const std::u16string& text) {
+    std::u16string upper = text;
+    for (char16_t& c : upper)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - (u'a' - u'A'));
+    return upper;
+}
+const std::u16string& ModulePathWide() {
+    World& w = TheWorld();
+    static std::u16string derived;
+    derived = w.wideModulePath.empty() ? FromAnsi(w.modulePath) : w.wideModulePath;
+    return derived;
+}
+}  // namespace
+
+unsigned long GetOwnModulePathWide(OsWideChar* dest, unsigned long capacity) {
+    Log(Call::GetModulePath, "wide");
+    const std::u16string path = ModulePathWide();
+    if (path.size() < capacity) {
+        std::memcpy(dest, path.c_str(), (path.size() + 1) * sizeof(char16_t));
+        return static_cast<unsigned long>(path.size());
+    }
+    // As Windows XP does: the cut path is left without a terminator.
+    std::memcpy(dest, path.data(), capacity * sizeof(char16_t));
+    return capacity;
+}
+
+int SetCurrentDirWide(const OsWideChar* directory) {
+    World& w = TheWorld();
+    const std::string spelled = ToAnsi(directory, false);
+    w.setDirs.push_back(spelled);
+    w.wideSetDirs.push_back(directory);
+    Log(Call::SetCurrentDir, spelled);
+    if (w.setCurrentDirError) {
+        w.lastError = *w.setCurrentDirError;
+        return 0;
+    }
+    auto it = w.directoryAfterSet.find(spelled);
+    w.currentDir = it != w.directoryAfterSet.end() ? it->second : spelled;
+    return 1;
+}
+
+unsigned long GetShortPathWide(const OsWideChar* longPath, OsWideChar* dest,
+                               unsigned long capacity) {
+    World& w = TheWorld();
+    Log(Call::GetShortPath, ToAnsi(longPath, false));
+    auto it = w.shortNames.find(longPath);
+    const std::u16string name = it != w.shortNames.end() ? it->second : std::u16string(longPath);
+    if (name.size() + 1 > capacity) return static_cast<unsigned long>(name.size() + 1);
+    std::memcpy(dest, name.c_str(), (name.size() + 1) * sizeof(char16_t));
+    return static_cast<unsigned long>(name.size());
+}
+
+int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int capacity) {
+    const std::string ansi = ToAnsi(text, (flags & OS_WC_NO_BEST_FIT_CHARS) == 0);
+    if (ansi.size() + 1 > static_cast<size_t>(capacity)) {
+        // As Windows does: what fits is written, unterminated, and the call fails.
+        std::memcpy(dest, ansi.data(), static_cast<size_t>(capacity));
+        TheWorld().lastError = 122;   // ERROR_INSUFFICIENT_BUFFER
+        return 0;
+    }
+    std::memcpy(dest, ansi.c_str(), ansi.size() + 1);
+    return static_cast<int>(ansi.size() + 1);
+}
+
+int ConvertFromAnsi(const char* text, OsWideChar* dest, int capacity) {
+    const std::u16string wide = FromAnsi(text);
+    if (wide.size() + 1 > static_cast<size_t>(capacity)) {
+        std::memcpy(dest, wide.data(), static_cast<size_t>(capacity) * sizeof(char16_t));
+        TheWorld().lastError = 122;
+        return 0;
+    }
+    std::memcpy(dest, wide.c_str(), (wide.size() + 1) * sizeof(char16_t));
+    return static_cast<int>(wide.size() + 1);
+}
+
+const OsWideChar* GetProcessCommandLineWide(void) {
+    World& w = TheWorld();
+    Log(Call::GetCommandLine, "wide");
+    w.wideCommandLineHanded = w.wideCommandLine.empty() ? FromAnsi(w.commandLine) : w.wideCommandLine;
+    return w.wideCommandLineHanded.c_str();
+}
+
+int CreateProcessForWide(OsWideChar* commandLine, int inheritHandles, unsigned long creationFlags,
+                         const OsWideChar* workingDirectory, unsigned long startupFlags,
+                         unsigned short showWindow, OsHandle* process, OsHandle* thread,
+                         unsigned long* processId) {
+    World& w = TheWorld();
+    if (!commandLine || !workingDirectory) {
+        Fault("CreateProcessForWide with a null argument");
+        return 0;
+    }
+    std::string spelled = ToAnsi(commandLine, false);
+    const std::string directory = ToAnsi(workingDirectory, false);
+    const int started = CreateProcessFor(&spelled[0], inheritHandles, creationFlags,
+                                         directory.c_str(), startupFlags, showWindow, process,
+                                         thread, processId);
+    w.processes.back().wide = true;
+    w.processes.back().wideCommandLine = commandLine;
+    return started;
+}
+
+OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
+                            unsigned long shareMode, unsigned long creationDisposition,
+                            unsigned long flagsAndAttributes) {
+    World& w = TheWorld();
+    auto it = w.wideFiles.find(UpperWide(name));
+    // A name its spelling names is the same file; any other spelling is not.
+    if (it == w.wideFiles.end() && FromAnsi(ToAnsi(name, false)) == name)
+        return OpenFileHandle(ToAnsi(name, false).c_str(), desiredAccess, shareMode,
+                              creationDisposition, flagsAndAttributes);
+    if (it == w.wideFiles.end()) {
+        Log(Call::OpenFile, ToAnsi(name, false));
+        w.fileOpens.push_back(FileOpen{ToAnsi(name, false), desiredAccess, shareMode,
+                                       creationDisposition, false, flagsAndAttributes});
+        w.lastError = kErrorFileNotFound;
+        return OS_INVALID_HANDLE;
+    }
+    Log(Call::OpenFile, ToAnsi(name, false));
+    w.fileOpens.push_back(FileOpen{ToAnsi(name, false), desiredAccess, shareMode,
+                                   creationDisposition, it->second.canOpen, flagsAndAttributes});
+    if (!it->second.canOpen) {
+        w.lastError = kErrorAccessDenied;
+        return OS_INVALID_HANDLE;
+    }
+    return NewHandle("file", ToAnsi(name, false));
+}
+
+unsigned long GetFileAttributesOfWide(const OsWideChar* name) {
+    World& w = TheWorld();
+    auto it = w.wideFiles.find(UpperWide(name));
+    if (it == w.wideFiles.end() && FromAnsi(ToAnsi(name, false)) == name)
+        return GetFileAttributesOf(ToAnsi(name, false).c_str());
+    if (it == w.wideFiles.end()) {
+        Log(Call::GetAttributes, ToAnsi(name, false));
+        w.lastError = kErrorFileNotFound;
+        return OS_INVALID_FILE_ATTRIBUTES;
+    }
+    w.attributeQueries.push_back(ToAnsi(name, false));
+    Log(Call::GetAttributes, ToAnsi(name, false));
+    return it->second.attributes;
+}
+
 unsigned long GetOwnModulePath(char* dest, unsigned long capacity) {
     World& w = TheWorld();
     Log(Call::GetModulePath, "");

@@ -33,6 +33,7 @@ enum class Call {
     ReadProfile,
     MessageBox,
     GetModulePath,
+    GetShortPath,
     SetCurrentDir,
     GetCurrentDir,
     GetLanguageId,
@@ -99,6 +100,8 @@ struct ProcessStart {
     bool started;
     OsHandle process;
     OsHandle thread;
+    bool wide = false;                  // started by CreateProcessW
+    std::u16string wideCommandLine;     // ... with this line (commandLine: its spelling)
 };
 
 struct FileOpen {
@@ -167,11 +170,29 @@ struct World {
     // INI files: path (exact) -> section (lower case) -> key (lower case) -> value.
     std::map<std::string, std::map<std::string, std::map<std::string, std::string>>> ini;
     std::string modulePath;
+    // The path in UTF-16; empty: modulePath as the code page reads it.
+    std::u16string wideModulePath;
     std::string currentDir;
+    // SetCurrentDir fails with this error.
+    std::optional<unsigned long> setCurrentDirError;
+    // Short names of long paths; a path without one gives itself back, as a
+    // volume without short names does.
+    std::map<std::u16string, std::u16string> shortNames;
+    // Characters the code page spells by a look-alike (best fit), as 932
+    // spells U+00DC as "U". A UTF-16 character is otherwise spelled as the
+    // code page reads it back: ASCII as itself, 0x80-0xFF as one byte unless
+    // it is a lead byte, 0x4E00 + (lead - 0x80) * 256 + trail as a lead byte
+    // and its trail, anything else as "?".
+    std::map<char16_t, char> bestFit;
+    // Files only a UTF-16 name reaches, upper-case (a to z) names.
+    std::map<std::u16string, FileEntry> wideFiles;
     // What the current directory becomes after SetCurrentDir(x); x itself when absent.
     std::map<std::string, std::string> directoryAfterSet;
     unsigned short languageId = 1033;
     std::string commandLine;
+    // The command line in UTF-16; empty: commandLine as the code page reads it.
+    std::u16string wideCommandLine;
+    std::u16string wideCommandLineHanded;   // what GetCommandLineW handed out
     std::set<unsigned char> leadBytes;
     // Files and folders, upper-case paths: matching ignores case. A search
     // whose pattern has no listing of its own reports the entries of its folder
@@ -247,7 +268,8 @@ struct World {
     std::vector<Event> events;
     std::vector<ProfileRead> profileReads;
     std::vector<Box> boxes;
-    std::vector<std::string> setDirs;
+    std::vector<std::string> setDirs;          // as the code page spells them
+    std::vector<std::u16string> wideSetDirs;
     std::vector<ProcessStart> processes;
     std::vector<OsHandle> waits;
     std::vector<unsigned long> waitTimeouts;
@@ -284,6 +306,10 @@ struct World {
     uintptr_t nextHandle = 0x1000;
     uintptr_t nextKey = 0x7000;
 };
+
+// The scripted code page's conversions (see World::bestFit).
+std::u16string FromAnsi(const std::string& text);
+std::string ToAnsi(const std::u16string& text, bool bestFit);
 
 // The one world of the running test.
 World& TheWorld();
