@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "core/byte_text.h"
 #include "core/capacities.h"
 #include "core/path_text.h"
 
@@ -50,7 +51,7 @@ int SpellInAnsi(const OsWideChar* wide, char* dest, unsigned long capacity)
     if (converted <= 0) {
         // What did fit still tells the reader of a log where it was.
         if (EndsInLoneLeadByte(dest))
-            dest[strlen(dest) - 1] = '\0';
+            dest[TextLength(dest) - 1] = '\0';
         return 0;
     }
     return AnsiSpellsWide(dest, wide);
