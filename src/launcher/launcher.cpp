@@ -7,6 +7,7 @@
 #include "checks/color_depth.h"
 #include "checks/novell_client.h"
 #include "checks/template_check.h"
+#include "checks/windows_installer_wait.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
 #include "core/machine.h"
@@ -18,7 +19,10 @@
 #include "launcher/version.h"
 #include "profile/message_report.h"
 #include "profile/profile.h"
+#include "profile/seconds_setting.h"
+#include "state/common_files_gate.h"
 #include "state/post_install.h"
+#include "state/run_guard.h"
 #include "state/version_markers.h"
 
 static const char PROFILE_NAME[] = "nissetup.ini";
@@ -251,12 +255,17 @@ static void RunSequence(const char* argumentText, StartFacts* facts)
     OpenRunLog(logName, currentDirectory);
     LogStart(modulePath, argumentText, *facts);
 
+    unsigned long installerWait = 0;
+    if (!TakeRunGuard() || !ReadSecondsSetting(KEY_WAIT_FOR_WINDOWS_INSTALLER, &installerWait))
+        return;
+
     // Stale markers go first: a stop by any later check still leaves the
     // network client's installer without them.
     RemoveVersionMarkers();
 
     if (!CheckTemplateArgument(argumentText) || !ColorDepthAllowsRun() ||
-        !NovellClientAllowsRun(abortText) || !RunInstaller(argumentText))
+        !NovellClientAllowsRun(abortText) || !CommonFilesDirAllowsRun() ||
+        !WindowsInstallerAllowsRun(installerWait) || !RunInstaller(argumentText))
         return;
     RunPostInstallCommands();
 }
@@ -278,5 +287,6 @@ int RunLauncher(const char* argumentText)
         ExitCodeOf(TheRunResult, WantsDetailedExitCodes(facts.exitCodes));
     LogLine("exit code %u: %s", exitCode, ReasonOf(TheRunResult));
     CloseRunLog();
+    ReleaseRunGuard();
     return (int)exitCode;
 }

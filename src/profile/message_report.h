@@ -26,3 +26,7 @@ extern int NobodySeesTheStation;
 // shows it under MessageTitle. Returns once the user has closed the box, or
 // at once when boxes are passed over (as if OK had been pressed).
 void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const char* detail);
+
+// Shows boxText as it stands, by the same policy, logged under name: for a
+// report whose text is the launcher's own, not the profile's.
+void ShowBuiltInMessage(const char* name, const char* boxText);

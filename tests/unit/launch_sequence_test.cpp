@@ -167,6 +167,10 @@ const char* CallName(Call call) {
     case Call::SessionId: return "session";
     case Call::WindowsVersion: return "windows version";
     case Call::EndProcess: return "end process";
+    case Call::CreateMutex: return "make mutex";
+    case Call::OpenMutex: return "open mutex";
+    case Call::ReleaseMutex: return "release mutex";
+    case Call::Sleep: return "sleep";
     }
     return "?";
 }
@@ -193,6 +197,10 @@ TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
                   "language", "profile 1033/MESSAGE_TITLE", "profile 1033/ABORT",
                   "profile GENERAL/LOG_FILE", "profile GENERAL/EXIT_CODES",
                   "profile GENERAL/UNATTENDED", "session",
+                  // the run guard, then the settings in seconds
+                  "make mutex Global\\Corvalin.Tessarin.Setup",
+                  "wait mutex:Global\\Corvalin.Tessarin.Setup",
+                  "profile GENERAL/WAIT_FOR_WINDOWS_INSTALLER",
                   // markers
                   "key SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                   "value SOFTWARE\\Microsoft\\Windows\\CurrentVersion:CommonFilesDir",
@@ -230,6 +238,9 @@ TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
                   "start tool1.exe /s", "close thread:tool1.exe /s", "wait tool1.exe /s",
                   "exit code tool1.exe /s", "close process:tool1.exe /s",
                   "profile PostInstall/Command2",
+                  // the guard given back at the very end
+                  "release mutex Global\\Corvalin.Tessarin.Setup",
+                  "close mutex:Global\\Corvalin.Tessarin.Setup",
               }));
     // Every read but the status file's is of the profile beside the launcher.
     for (const ProfileRead& r : world().profileReads)
@@ -397,7 +408,7 @@ TEST_F(LauncherTest, InstallerThatCannotStartShowsProgramNotExist) {
     EXPECT_EQ(world().boxes[0].caption, "Corvalin Tessarin Backup Installation");
     EXPECT_EQ(world().boxes[0].text,
               "Installation program does not exist.\nProgram name==>setup2.exe /quiet");
-    EXPECT_EQ(world().waits.size(), 0u);
+    EXPECT_EQ(CountOf(Call::WaitProcess, "setup2.exe /quiet /s"), 0);
     EXPECT_EQ(CountOf(Call::ReadProfile, "PostInstall/Command1"), 0);
     EXPECT_EQ(CountOf(Call::ReadProfile, "Tessarin/InstallStatus"), 0);
 }

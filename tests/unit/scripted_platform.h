@@ -61,6 +61,10 @@ enum class Call {
     SessionId,
     WindowsVersion,
     EndProcess,
+    CreateMutex,
+    OpenMutex,
+    ReleaseMutex,
+    Sleep,
 };
 
 // What the window-station query answers.
@@ -161,6 +165,16 @@ struct WrittenFile {
     bool writesFail = false;
 };
 
+// A named mutex that stands in the world before the run.
+struct ScriptedMutex {
+    std::string ownerSid = "S-1-5-18";
+    bool heldByOther = false;      // a zero wait times out
+    bool abandoned = false;        // its holder ended holding it: the next wait takes it
+    unsigned long openError = 0;   // making or opening it fails with this (5: denied)
+    bool ownerUnreadable = false;
+    bool heldByUs = false;         // recorded: taken by the run and not given back
+};
+
 // What a test arranges, and what the scripted calls record.
 struct World {
     // --- arranged ---
@@ -245,8 +259,19 @@ struct World {
     bool separate64BitView = false;
     RegistryKey localMachine64;
 
+    // Named mutexes by exact name; CreateMutexWithAccess adds the ones it makes.
+    std::map<std::string, ScriptedMutex> mutexes;
+    // The owner this process gives its objects (TokenOwner); empty: the query fails.
+    std::optional<std::string> processOwnerSid = std::string("S-1-5-21-1004336348-1177238915-682003330-1001");
+    // GetTickCount; SleepFor moves it on, then runs onSleep.
+    unsigned long tickCount = 0xFFFFF000ul;   // near the wrap
+    std::function<void(World&)> onSleep;
+
     // --- recorded ---
     std::vector<Event> events;
+    std::vector<std::string> mutexCreates;     // "name sddl"
+    std::vector<std::string> mutexOpens;       // name
+    std::vector<unsigned long> sleeps;         // milliseconds
     std::vector<ProfileRead> profileReads;
     std::vector<Box> boxes;
     std::vector<std::string> setDirs;

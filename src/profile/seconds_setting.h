@@ -1,0 +1,16 @@
+// [GENERAL] settings given in whole seconds.
+#pragma once
+
+#include "profile/profile.h"
+
+// The most seconds a setting takes: their milliseconds still fit the 32 bits
+// of GetTickCount's differences (49 days).
+#define LONGEST_SECONDS_SETTING 4294967ul
+
+// Reads key as a whole number of seconds into *seconds: 0 when the key is
+// missing, empty or 0. Any other value that is not a whole number from 0 to
+// LONGEST_SECONDS_SETTING ("90m", "-5", "1e3", too many digits) means the
+// administrator asked for something the launcher cannot honour: the run
+// stops before it changes anything, with a built-in box that names the key
+// and its value. Returns 1 to go on, 0 after that stop.
+int ReadSecondsSetting(const ProfileKey& key, unsigned long* seconds);
