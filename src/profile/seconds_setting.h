@@ -3,9 +3,10 @@
 
 #include "profile/profile.h"
 
-// The most seconds a setting takes: their milliseconds still fit the 32 bits
-// of GetTickCount's differences (49 days).
-#define LONGEST_SECONDS_SETTING 4294967ul
+// The most seconds a setting takes (24 days): their milliseconds fit half of
+// GetTickCount's 32 bits, so a wait that oversleeps its last step is still
+// measured right and never mistaken, past the counter's wrap, for a short one.
+#define LONGEST_SECONDS_SETTING 2147483ul
 
 // Reads key as a whole number of seconds into *seconds: 0 when the key is
 // missing, empty or 0. Any other value that is not a whole number from 0 to

@@ -227,7 +227,7 @@ TEST_P(SecondsTest, OnlyAWholeNumberOfSecondsIsTaken) {
                                     "nissetup.ini is not a whole number of seconds.\n"
                                     "Setup has changed nothing."});
         EXPECT_TRUE(Logged("WAIT_FOR_WINDOWS_INSTALLER=\"" + std::string(c.value) +
-                           "\": not a whole number of seconds from 0 to 4294967; nothing was "
+                           "\": not a whole number of seconds from 0 to 2147483; nothing was "
                            "done"));
         EXPECT_EQ(LastLine(), "exit code 1610: a setting is not a whole number of seconds");
     }
@@ -237,8 +237,9 @@ INSTANTIATE_TEST_SUITE_P(
     Values, SecondsTest,
     ::testing::Values(SecondsCase{"", true, false}, SecondsCase{"0", true, false},
                       SecondsCase{"000", true, false}, SecondsCase{"30", true, true},
-                      SecondsCase{"007", true, true}, SecondsCase{"4294967", true, true},
-                      SecondsCase{"4294968", false, false}, SecondsCase{"90m", false, false},
+                      SecondsCase{"007", true, true}, SecondsCase{"2147483", true, true},
+                      SecondsCase{"2147484", false, false},
+                      SecondsCase{"4294967296", false, false}, SecondsCase{"90m", false, false},
                       SecondsCase{"-5", false, false}, SecondsCase{"+5", false, false},
                       SecondsCase{"1e3", false, false}, SecondsCase{"1.5", false, false},
                       SecondsCase{"3 0", false, false}, SecondsCase{"0x10", false, false},
@@ -381,6 +382,19 @@ TEST_F(OneRunTest, BusyWindowsInstallerEndsWithWhyAndPlainOne) {
               "may retry");
     EXPECT_EQ(BoxTexts(), Lines{});
     EXPECT_EQ(CountOf(Call::ReadProfile, "PostInstall/Command1"), 0);
+}
+
+// Steps that oversleep by a day each still end the longest wait at its limit,
+// counted right across the tick counter's wrap.
+TEST_F(OneRunTest, LongestWaitEndsAtItsLimitWhateverTheStepsOversleep) {
+    Profile("GENERAL", "WAIT_FOR_WINDOWS_INSTALLER", "2147483");
+    world().mutexes[kMsi] = Busy();
+    world().onSleep = [](World& w) { w.tickCount += 86400000ul; };
+    EXPECT_EQ(Run("/s"), 1);
+    EXPECT_FALSE(InstallerRan());
+    EXPECT_EQ(world().sleeps.size(), 25u);
+    EXPECT_TRUE(Logged("Windows Installer was busy with another installation for 2160025 seconds: "
+                       "installer not started"));
 }
 
 TEST_F(OneRunTest, WithoutTheKeyWindowsInstallerIsNotLookedAtNorSlept) {
