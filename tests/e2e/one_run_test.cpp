@@ -1,6 +1,9 @@
 // One run at a time on a real system: two launchers a second apart, another
 // installation holding Windows Installer, a setting that is not a number of
 // seconds, and the restart Windows still needs.
+#include <windows.h>
+#include <sddl.h>
+
 #include <algorithm>
 #include <string>
 #include <thread>
@@ -137,6 +140,31 @@ TEST_F(OneRunTest, RunAfterAnEndedRunFindsTheGuardFree) {
     // Given back, not abandoned: no run says it found it so.
     for (const std::string& text : LogTexts())
         EXPECT_EQ(std::string::npos, text.find("abandoned")) << text;
+}
+
+// A user may make any name in Global\: one whose owner is nobody the launcher
+// trusts holds nothing off.
+TEST_F(OneRunTest, GuardSquattedByAnotherOwnerIsIgnored) {
+    WriteOneRunProfile({"EXIT_CODES=DETAILED"});
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "O:S-1-5-21-7-7-7-1105D:(A;;0x1F0001;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
+    SECURITY_ATTRIBUTES security = {sizeof security, descriptor, FALSE};
+    HANDLE squat = CreateMutexA(&security, TRUE, "Global\\Corvalin.Tessarin.Setup");
+    LocalFree(descriptor);
+    ASSERT_NE(nullptr, squat) << GetLastError();
+
+    WatchedRun run = Launch("");
+    ReleaseMutex(squat);
+    CloseHandle(squat);
+
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1u, StartsOf("installer").size());
+    EXPECT_TRUE(Logged("run guard Global\\Corvalin.Tessarin.Setup is squatted by "
+                       "S-1-5-21-7-7-7-1105, neither SYSTEM, Administrators nor this account: "
+                       "ignored, the run goes on unguarded"))
+        << ::testing::PrintToString(LogTexts());
 }
 
 // ----- another installation holds Windows Installer -------------------------------------
