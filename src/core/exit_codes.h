@@ -13,6 +13,7 @@
 #define WINDOWS_FILENAME_EXCED_RANGE 206ul
 #define WINDOWS_INSTALL_FAILURE 1603ul
 #define WINDOWS_BAD_CONFIGURATION 1610ul
+#define WINDOWS_INSTALL_ALREADY_RUNNING 1618ul   // retried by the engines
 #define WINDOWS_SUCCESS_REBOOT_INITIATED 1641ul
 #define WINDOWS_PRODUCT_VERSION 1707ul   // counted as success by the engines
 #define WINDOWS_SUCCESS_REBOOT_REQUIRED 3010ul
@@ -31,6 +32,10 @@ enum RunOutcome {
     OUTCOME_INSTALLER_NOT_STARTED,  // the Windows code: the start's error
     OUTCOME_NO_SUCCESS_RECORDED,
     OUTCOME_STALE_STATUS,           // a failing installer left an earlier run's success
+    OUTCOME_BAD_SETTING,            // a [GENERAL] value the launcher cannot honour
+    OUTCOME_SETUP_RUNNING,          // another setup.exe holds the run
+    OUTCOME_INSTALLER_BUSY,         // Windows Installer stayed busy with another installation
+    OUTCOME_NO_COMMON_FILES,        // the status file could not be found after the installer
 };
 
 // How the run ended. A run starts as RUN_NOT_ENDED, which has no success:

@@ -30,7 +30,11 @@ static unsigned long DetailedCodeOf(const RunResult& result)
     case OUTCOME_TEMPLATE_READ_ONLY: return WINDOWS_FILE_READ_ONLY;
     case OUTCOME_TOO_FEW_COLOURS: return WINDOWS_CTX_BAD_VIDEO_MODE;
     case OUTCOME_CLIENT_NOT_INSTALLED: return WINDOWS_INSTALL_PREREQUISITE_FAILED;
-    case OUTCOME_RECURSION: return WINDOWS_BAD_CONFIGURATION;
+    case OUTCOME_RECURSION:
+    case OUTCOME_BAD_SETTING: return WINDOWS_BAD_CONFIGURATION;
+    case OUTCOME_SETUP_RUNNING:
+    case OUTCOME_INSTALLER_BUSY: return WINDOWS_INSTALL_ALREADY_RUNNING;
+    case OUTCOME_NO_COMMON_FILES: return WINDOWS_INSTALL_FAILURE;
     case OUTCOME_INSTALLER_NOT_STARTED: return result.windowsCode;
     case OUTCOME_NO_SUCCESS_RECORDED:
     case OUTCOME_STALE_STATUS:
@@ -70,6 +74,12 @@ const char* ReasonOf(const RunResult& result)
     case OUTCOME_STALE_STATUS:
         return "installer failed and did not write its status file; the success there is an "
                "earlier run's";
+    case OUTCOME_BAD_SETTING: return "a setting is not a whole number of seconds";
+    case OUTCOME_SETUP_RUNNING: return "another setup.exe holds the run; nothing was done";
+    case OUTCOME_INSTALLER_BUSY:
+        return "Windows Installer was busy with another installation; the engine may retry";
+    case OUTCOME_NO_COMMON_FILES:
+        return "common files directory unknown, so the installer's success could not be read";
     }
     return "installer recorded no success";
 }

@@ -10,6 +10,7 @@
 #include "checks/novell_client.h"
 #include "checks/template_check.h"
 #include "core/byte_text.h"
+#include "checks/windows_installer_wait.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
 #include "core/path_text.h"
@@ -24,8 +25,11 @@
 #include "launcher/version.h"
 #include "profile/message_report.h"
 #include "profile/profile.h"
+#include "profile/seconds_setting.h"
+#include "state/common_files_gate.h"
 #include "state/post_install.h"
 #include "state/status_record.h"
+#include "state/run_guard.h"
 #include "state/version_markers.h"
 
 static const char PROFILE_NAME[] = "nissetup.ini";
@@ -45,6 +49,8 @@ struct StopBox {
 };
 static const char TEMPLATE_BOX_LAYOUT[] = "%s\nTemplate File=>%s";
 static const char PROGRAM_BOX_LAYOUT[] = "%s\nProgram name==>%s";
+// The log's name of the box that refuses a setting's value.
+static const char BAD_SETTING_BOX_NAME[] = "BAD_SETTING";
 static const StopBox STOP_BOXES[] = {
     {OUTCOME_TEMPLATE_NOT_OPENED, &KEY_TEMPLATE_NOTEXIST, TEMPLATE_BOX_LAYOUT},
     {OUTCOME_TEMPLATE_READ_ONLY, &KEY_TEMPLATE_READONLY, TEMPLATE_BOX_LAYOUT},
@@ -52,6 +58,10 @@ static const StopBox STOP_BOXES[] = {
     {OUTCOME_CLIENT_NOT_INSTALLED, &KEY_NOVELL_NOT_EXIST, "%s\n\n%s\n"},
     {OUTCOME_RECURSION, &KEY_PROGRAM_RECURSIVE, PROGRAM_BOX_LAYOUT},
     {OUTCOME_INSTALLER_NOT_STARTED, &KEY_PROGRAM_NOT_EXIST, PROGRAM_BOX_LAYOUT},
+    {OUTCOME_SETUP_RUNNING, &KEY_SETUP_RUNNING, "%s%s"},
+    // A setting that is not a whole number: the box is the launcher's own
+    // text, the detail.
+    {OUTCOME_BAD_SETTING, nullptr, nullptr},
     // No success recorded and a stale record end without a box.
 };
 
@@ -62,9 +72,14 @@ static int GoesOn(const StepVerdict& verdict, BoxPolicy boxes, RunResult* end)
 {
     if (verdict.outcome == OUTCOME_SUCCESS)
         return 1;
-    for (const StopBox& box : STOP_BOXES)
-        if (box.outcome == verdict.outcome)
+    for (const StopBox& box : STOP_BOXES) {
+        if (box.outcome != verdict.outcome)
+            continue;
+        if (box.messageKey != nullptr)
             ShowProfileMessage(boxes, *box.messageKey, box.layout, verdict.detail);
+        else
+            ShowBuiltInMessage(boxes, BAD_SETTING_BOX_NAME, verdict.detail);
+    }
     end->outcome = verdict.outcome;
     end->windowsCode = verdict.windowsCode;
     return 0;
@@ -291,7 +306,8 @@ static int RunInstaller(const char* argumentText, const OsWideChar* wideArgument
 
 // The run's steps in their order; how it ended goes to *end, and the value
 // of EXIT_CODES to exitCodes.
-static void RunSequence(const char* argumentText, RunResult* end, char exitCodes[TEXT_CAPACITY])
+static void RunSequence(const char* argumentText, RunResult* end, char exitCodes[TEXT_CAPACITY],
+                        OsHandle* guard)
 {
     char startText[START_TEXT_CAPACITY];
     char currentDirectory[TEXT_CAPACITY];
@@ -315,6 +331,11 @@ static void RunSequence(const char* argumentText, RunResult* end, char exitCodes
     LogStart(startText, argumentText, exitCodes, unattended, decision);
     const OsWideChar* wideArguments = ArgumentsTheCodePageLost(argumentText);
 
+    unsigned long installerWait = 0;
+    if (!GoesOn(TakeRunGuard(guard), boxes, end) ||
+        !GoesOn(ReadSecondsSetting(KEY_WAIT_FOR_WINDOWS_INSTALLER, &installerWait), boxes, end))
+        return;
+
     // Stale markers go first: a stop by any later check still leaves the
     // network client's installer without them.
     RemoveVersionMarkers();
@@ -325,7 +346,8 @@ static void RunSequence(const char* argumentText, RunResult* end, char exitCodes
         !GoesOn(CheckColorDepth(decision.nobodySeesTheStation,
                                 boxes == BOXES_PASSED_OVER_UNATTENDED),
                 boxes, end) ||
-        !ClientAllowsRun(abortText, boxes, end) ||
+        !ClientAllowsRun(abortText, boxes, end) || !GoesOn(CheckCommonFilesDir(), boxes, end) ||
+        !GoesOn(WaitForWindowsInstaller(installerWait), boxes, end) ||
         !RunInstaller(argumentText, wideArguments, boxes, end, &before))
         return;
 
@@ -347,9 +369,11 @@ int RunLauncher(const char* argumentText)
 {
     RunResult end = RUN_NOT_ENDED;
     char exitCodes[TEXT_CAPACITY] = "";
-    RunSequence(argumentText, &end, exitCodes);
+    OsHandle guard = OS_NO_HANDLE;
+    RunSequence(argumentText, &end, exitCodes, &guard);
     const unsigned long exitCode = ExitCodeOf(end, WantsDetailedExitCodes(exitCodes));
     LogLine("exit code %u: %s", exitCode, ReasonOf(end));
     CloseRunLog();
+    ReleaseRunGuard(guard);
     return (int)exitCode;
 }

@@ -113,6 +113,64 @@ static void LogUtcOffset(void)
     LogLine("local time: UTC%s%s", offset < 0 ? "-" : "+", hoursAndMinutes);
 }
 
+// Where Windows notes a restart it still needs: servicing, Windows Update,
+// files to be replaced at the next start. All in the system's own (64-bit) view.
+struct RestartSign {
+    const char* key;
+    const char* value;   // nullptr: the key's presence is the sign
+    const char* name;
+};
+static const RestartSign RESTART_SIGNS[] = {
+    {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending",
+     nullptr, "Component Based Servicing"},
+    {"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired",
+     nullptr, "Windows Update"},
+    {"SYSTEM\\CurrentControlSet\\Control\\Session Manager", "PendingFileRenameOperations",
+     "PendingFileRenameOperations"},
+};
+// A multi-string of one empty string (two zero bytes) lists no file.
+static const unsigned long EMPTY_MULTI_STRING_SIZE = 2;
+
+// 1 when the sign is there; 0 when not, or not readable.
+static int RestartSignShows(const RestartSign& sign)
+{
+    OsKey key = OS_NO_KEY;
+    if (OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, sign.key, OS_KEY_READ | OS_KEY_WOW64_64KEY, &key) !=
+        OS_ERROR_SUCCESS)
+        return 0;
+    int shows = 1;
+    if (sign.value != nullptr) {
+        unsigned char bytes[EMPTY_MULTI_STRING_SIZE + 1];
+        memset(bytes, 0, sizeof bytes);
+        unsigned long type = 0;
+        unsigned long size = sizeof bytes;
+        const long status = QueryRegistryValue(key, sign.value, &type, bytes, &size);
+        // More than the room: files are listed.
+        shows = status == OS_ERROR_MORE_DATA ||
+                (status == OS_ERROR_SUCCESS && size <= sizeof bytes &&
+                 (size > EMPTY_MULTI_STRING_SIZE || bytes[0] != 0));
+    }
+    CloseRegistryKey(key);
+    return shows;
+}
+
+static void LogRestartPending(void)
+{
+    char signs[TEXT_CAPACITY];
+    unsigned long used = 0;
+    signs[0] = '\0';
+    for (const RestartSign& sign : RESTART_SIGNS) {
+        if (!RestartSignShows(sign))
+            continue;
+        FormatText(signs + used, sizeof signs - used, used == 0 ? "%s" : ", %s", sign.name);
+        used += (unsigned long)strlen(signs + used);
+    }
+    if (signs[0] != '\0')
+        LogLine("restart pending: yes (%s)", signs);
+    else
+        LogLine("restart pending: no");
+}
+
 void LogRunContext(void)
 {
     if (!RunLogIsOpen())
@@ -139,4 +197,5 @@ void LogRunContext(void)
             (unsigned long)GetSystemLanguageId(), (unsigned long)GetUserLanguageId(),
             GetAnsiCodePage());
     LogUtcOffset();
+    LogRestartPending();
 }

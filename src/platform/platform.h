@@ -25,6 +25,7 @@ typedef char16_t OsWideChar; // WCHAR: one UTF-16 unit
 
 // Registry
 #define OS_ERROR_SUCCESS 0L
+#define OS_ERROR_MORE_DATA 234L
 #define OS_KEY_READ 0x20019ul
 // With KEY_READ: the 64-bit registry view, which a 32-bit program does not
 // read by default on 64-bit Windows.
@@ -50,9 +51,17 @@ typedef char16_t OsWideChar; // WCHAR: one UTF-16 unit
 #define OS_NORMAL_PRIORITY_CLASS 0x20ul
 #define OS_INFINITE 0xFFFFFFFFul
 
+// Mutexes and waits
+#define OS_SYNCHRONIZE 0x00100000ul
+#define OS_WAIT_OBJECT_0 0x0ul
+#define OS_WAIT_ABANDONED 0x80ul
+#define OS_WAIT_TIMEOUT 0x102ul
+
 // Windows error codes the logic tells apart.
 #define OS_ERROR_FILE_NOT_FOUND 2ul
 #define OS_ERROR_PATH_NOT_FOUND 3ul
+#define OS_ERROR_ACCESS_DENIED 5ul
+#define OS_ERROR_ALREADY_EXISTS 183ul
 
 // Message boxes
 #define OS_MB_OK 0x0ul
@@ -275,6 +284,30 @@ int GetProcessUserSidText(char* dest, unsigned long capacity);
 // TokenElevation): on success *elevated is TokenIsElevated. Returns 0 when a
 // call failed (Windows before Vista has no TokenElevation).
 int GetProcessElevation(unsigned long* elevated);
+
+// The same with TokenOwner: the owner this process gives the objects it makes.
+int GetProcessOwnerSidText(char* dest, unsigned long capacity);
+
+// ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1)
+// then CreateMutexA(that descriptor, not inheritable, not owned, name), then
+// LocalFree of the descriptor. OS_NO_HANDLE on failure; the thread's last
+// error is CreateMutexA's (ERROR_ALREADY_EXISTS when the name was there).
+OsHandle CreateMutexWithAccess(const char* name, const char* sddl);
+
+// OpenMutexA(access, not inheritable, name). OS_NO_HANDLE on failure.
+OsHandle OpenMutexFor(unsigned long access, const char* name);
+
+// ReleaseMutex(mutex).
+int ReleaseMutexHeld(OsHandle mutex);
+
+// GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION) and
+// ConvertSidToStringSidA of the owner, copied into dest (capacity bytes, cut
+// and terminated), LocalFree of both. Returns 0 when a call failed.
+int GetObjectOwnerSidText(OsHandle object, char* dest, unsigned long capacity);
+
+
+// Sleep(milliseconds).
+void SleepFor(unsigned long milliseconds);
 
 // ProcessIdToSessionId(GetCurrentProcessId(), sessionId).
 int GetOwnSessionId(unsigned long* sessionId);

@@ -6,12 +6,14 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #include <sddl.h>
+#include <aclapi.h>
 
 // The logic spells Windows' numbers without <windows.h>; each must be Windows' own.
 // The four handle values (OS_NO_HANDLE, OS_INVALID_HANDLE, OS_NO_KEY,
 // OS_HKEY_LOCAL_MACHINE) are pointers, which C++ cannot compare at compile
 // time; the seam contract tests compare them under Wine.
 static_assert(OS_ERROR_SUCCESS == ERROR_SUCCESS, "OS_ERROR_SUCCESS");
+static_assert(OS_ERROR_MORE_DATA == ERROR_MORE_DATA, "OS_ERROR_MORE_DATA");
 static_assert(OS_KEY_READ == KEY_READ, "OS_KEY_READ");
 static_assert(OS_KEY_WOW64_64KEY == KEY_WOW64_64KEY, "OS_KEY_WOW64_64KEY");
 static_assert(OS_GENERIC_READ == GENERIC_READ, "OS_GENERIC_READ");
@@ -29,6 +31,12 @@ static_assert(OS_FILE_FLAG_OPEN_REPARSE_POINT == FILE_FLAG_OPEN_REPARSE_POINT,
               "OS_FILE_FLAG_OPEN_REPARSE_POINT");
 static_assert(OS_ERROR_FILE_NOT_FOUND == ERROR_FILE_NOT_FOUND, "OS_ERROR_FILE_NOT_FOUND");
 static_assert(OS_ERROR_PATH_NOT_FOUND == ERROR_PATH_NOT_FOUND, "OS_ERROR_PATH_NOT_FOUND");
+static_assert(OS_ERROR_ACCESS_DENIED == ERROR_ACCESS_DENIED, "OS_ERROR_ACCESS_DENIED");
+static_assert(OS_ERROR_ALREADY_EXISTS == ERROR_ALREADY_EXISTS, "OS_ERROR_ALREADY_EXISTS");
+static_assert(OS_SYNCHRONIZE == SYNCHRONIZE, "OS_SYNCHRONIZE");
+static_assert(OS_WAIT_OBJECT_0 == WAIT_OBJECT_0, "OS_WAIT_OBJECT_0");
+static_assert(OS_WAIT_ABANDONED == WAIT_ABANDONED, "OS_WAIT_ABANDONED");
+static_assert(OS_WAIT_TIMEOUT == WAIT_TIMEOUT, "OS_WAIT_TIMEOUT");
 static_assert(OS_FORMAT_MESSAGE_IGNORE_INSERTS == FORMAT_MESSAGE_IGNORE_INSERTS,
               "OS_FORMAT_MESSAGE_IGNORE_INSERTS");
 static_assert(OS_FORMAT_MESSAGE_FROM_SYSTEM == FORMAT_MESSAGE_FROM_SYSTEM,
@@ -363,26 +371,89 @@ int GetUserNameText(char* dest, unsigned long* size)
     return got;
 }
 
-int GetProcessUserSidText(char* dest, unsigned long capacity)
+// TOKEN_USER and TOKEN_OWNER both begin with the SID's pointer.
+static int TokenSidText(TOKEN_INFORMATION_CLASS which, char* dest, unsigned long capacity)
 {
     HANDLE token = NULL;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
         return 0;
-    // TOKEN_USER with its SID: a SID has at most 68 bytes.
+    // The structure with its SID: a SID has at most 68 bytes.
     union {
         TOKEN_USER user;
+        TOKEN_OWNER owner;
         BYTE bytes[sizeof(TOKEN_USER) + SECURITY_MAX_SID_SIZE];
     } info;
     DWORD needed = 0;
     char* text = NULL;
-    int got = GetTokenInformation(token, TokenUser, &info, sizeof info, &needed) &&
-              ConvertSidToStringSidA(info.user.User.Sid, &text);
+    int got = GetTokenInformation(token, which, &info, sizeof info, &needed) &&
+              ConvertSidToStringSidA(which == TokenUser ? info.user.User.Sid : info.owner.Owner,
+                                     &text);
     if (got) {
         lstrcpynA(dest, text, (int)capacity);
         LocalFree(text);
     }
     CloseHandle(token);
     return got;
+}
+
+int GetProcessUserSidText(char* dest, unsigned long capacity)
+{
+    return TokenSidText(TokenUser, dest, capacity);
+}
+
+int GetProcessOwnerSidText(char* dest, unsigned long capacity)
+{
+    return TokenSidText(TokenOwner, dest, capacity);
+}
+
+OsHandle CreateMutexWithAccess(const char* name, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                              NULL))
+        return OS_NO_HANDLE;
+    SECURITY_ATTRIBUTES security;
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = descriptor;
+    security.bInheritHandle = FALSE;
+    HANDLE mutex = CreateMutexA(&security, FALSE, name);
+    // The caller reads CreateMutexA's error (ERROR_ALREADY_EXISTS), not LocalFree's.
+    const DWORD error = GetLastError();
+    LocalFree(descriptor);
+    SetLastError(error);
+    return mutex;
+}
+
+OsHandle OpenMutexFor(unsigned long access, const char* name)
+{
+    return OpenMutexA(access, FALSE, name);
+}
+
+int ReleaseMutexHeld(OsHandle mutex)
+{
+    return ReleaseMutex(mutex);
+}
+
+int GetObjectOwnerSidText(OsHandle object, char* dest, unsigned long capacity)
+{
+    PSID owner = NULL;
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, NULL, NULL,
+                        NULL, &descriptor) != ERROR_SUCCESS)
+        return 0;
+    char* text = NULL;
+    const int got = owner != NULL && ConvertSidToStringSidA(owner, &text);
+    if (got) {
+        lstrcpynA(dest, text, (int)capacity);
+        LocalFree(text);
+    }
+    LocalFree(descriptor);
+    return got;
+}
+
+void SleepFor(unsigned long milliseconds)
+{
+    Sleep(milliseconds);
 }
 
 int GetProcessElevation(unsigned long* elevated)

@@ -29,13 +29,17 @@ void ShowProfileMessage(BoxPolicy boxes, const ProfileKey& messageKey, const cha
     if (!FormatText(boxText, sizeof boxText, layout, messageText, detail) &&
         EndsInLoneLeadByte(boxText))
         boxText[TextLength(boxText) - 1] = '\0';
+    ShowBuiltInMessage(boxes, messageKey.name, boxText);
+}
+
+void ShowBuiltInMessage(BoxPolicy boxes, const char* name, const char* boxText)
+{
     // Logged first: should the box never be answered, the log still says why.
     if (boxes == BOXES_SHOWN) {
-        LogLine("message box %s shown: caption \"%s\", text \"%s\"", messageKey.name,
-                MessageTitle, boxText);
+        LogLine("message box %s shown: caption \"%s\", text \"%s\"", name, MessageTitle, boxText);
         ShowMessageBox(boxText, MessageTitle, OS_MB_OK);
     } else {
-        LogLine("message box %s passed over (%s): caption \"%s\", text \"%s\"", messageKey.name,
+        LogLine("message box %s passed over (%s): caption \"%s\", text \"%s\"", name,
                 PassedOverBecause(boxes), MessageTitle, boxText);
     }
 }

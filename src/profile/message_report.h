@@ -23,3 +23,7 @@ enum BoxPolicy {
 // at once when boxes says they are passed over (as if OK had been pressed).
 void ShowProfileMessage(BoxPolicy boxes, const ProfileKey& messageKey, const char* layout,
                         const char* detail);
+
+// Shows boxText as it stands, by the same policy, logged under name: for a
+// report whose text is the launcher's own, not the profile's.
+void ShowBuiltInMessage(BoxPolicy boxes, const char* name, const char* boxText);

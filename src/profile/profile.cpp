@@ -36,11 +36,16 @@ const ProfileKey KEY_PROGRAM_RECURSIVE = {
     "The launched program is the same as the running program."};
 const ProfileKey KEY_PROGRAM_NOT_EXIST = {
     SECTION_LANGUAGE, "PROGRAM_NOT_EXIST", "Installation program does not exist."};
+const ProfileKey KEY_SETUP_RUNNING = {
+    SECTION_LANGUAGE, "SETUP_RUNNING",
+    "Another installation of this product is in progress.\n"
+    "Please run setup again when it has finished."};
 
 const ProfileKey KEY_PROGRAM_TO_LAUNCH = {SECTION_GENERAL, "PROGRAM_TO_LAUNCH", "install.cmd"};
 const ProfileKey KEY_LOG_FILE = {SECTION_GENERAL, "LOG_FILE", ""};
 const ProfileKey KEY_EXIT_CODES = {SECTION_GENERAL, "EXIT_CODES", ""};
 const ProfileKey KEY_UNATTENDED = {SECTION_GENERAL, "UNATTENDED", ""};
+const ProfileKey KEY_WAIT_FOR_WINDOWS_INSTALLER = {SECTION_GENERAL, "WAIT_FOR_WINDOWS_INSTALLER", ""};
 const ProfileKey KEY_SOFTWARE = {SECTION_GENERAL, "SOFTWARE_KEY", "SOFTWARE"};
 const ProfileKey KEY_NOVELL = {SECTION_GENERAL, "NOVELL_KEY", "Novell"};
 const ProfileKey KEY_NETWAREWORKSTATION = {

@@ -25,6 +25,7 @@ extern const ProfileKey KEY_NOVELL_NOT_EXIST;
 extern const ProfileKey KEY_NOVELL_VERSION_INVALID;
 extern const ProfileKey KEY_PROGRAM_RECURSIVE;
 extern const ProfileKey KEY_PROGRAM_NOT_EXIST;
+extern const ProfileKey KEY_SETUP_RUNNING;
 
 // "GENERAL": the installer, the run log, the exit codes, unattended runs and
 // the registry names of the network client.
@@ -32,6 +33,7 @@ extern const ProfileKey KEY_PROGRAM_TO_LAUNCH;
 extern const ProfileKey KEY_LOG_FILE;
 extern const ProfileKey KEY_EXIT_CODES;
 extern const ProfileKey KEY_UNATTENDED;
+extern const ProfileKey KEY_WAIT_FOR_WINDOWS_INSTALLER;
 extern const ProfileKey KEY_SOFTWARE;
 extern const ProfileKey KEY_NOVELL;
 extern const ProfileKey KEY_NETWAREWORKSTATION;

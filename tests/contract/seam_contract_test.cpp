@@ -812,4 +812,42 @@ TEST_F(SeamTest, TickCountMovesOnByMilliseconds) {
     EXPECT_LT(second - first, 60000u);
 }
 
+// ----- mutexes and the tick clock -----------------------------------------------------------
+
+TEST_F(SeamTest, MutexIsMadeForItsListOwnedAsThisProcessMakesObjectsAndLookedAt) {
+    const char name[] = "Global\\CorvalinSeamContract.Mutex";
+    OsHandle looked = OpenMutexFor(OS_SYNCHRONIZE, name);
+    EXPECT_EQ(OS_NO_HANDLE, looked);
+    EXPECT_EQ(OS_ERROR_FILE_NOT_FOUND, LastOsError());
+
+    OsHandle made = CreateMutexWithAccess(name, "D:P(A;;0x1F0001;;;SY)(A;;0x1F0001;;;BA)");
+    ASSERT_NE(OS_NO_HANDLE, made);
+    EXPECT_NE(OS_ERROR_ALREADY_EXISTS, LastOsError());
+    char owner[512] = "";
+    char ownOwner[512] = "";
+    ASSERT_NE(0, GetObjectOwnerSidText(made, owner, sizeof owner));
+    ASSERT_NE(0, GetProcessOwnerSidText(ownOwner, sizeof ownOwner));
+    EXPECT_EQ(std::string(ownOwner), std::string(owner));
+    EXPECT_EQ(OS_WAIT_OBJECT_0, WaitForObject(made, 0));
+
+    OsHandle again = CreateMutexWithAccess(name, "D:P(A;;0x1F0001;;;SY)(A;;0x1F0001;;;BA)");
+    ASSERT_NE(OS_NO_HANDLE, again);
+    EXPECT_EQ(OS_ERROR_ALREADY_EXISTS, LastOsError());
+    looked = OpenMutexFor(OS_SYNCHRONIZE, name);
+    EXPECT_NE(OS_NO_HANDLE, looked);
+
+    EXPECT_NE(0, ReleaseMutexHeld(made));
+    if (looked != OS_NO_HANDLE) EXPECT_NE(0, CloseOsHandle(looked));
+    EXPECT_NE(0, CloseOsHandle(again));
+    EXPECT_NE(0, CloseOsHandle(made));
+}
+
+TEST_F(SeamTest, TickCountMovesOnBySleeping) {
+    const unsigned int before = ReadTickCount();
+    SleepFor(50);
+    const unsigned int slept = ReadTickCount() - before;
+    EXPECT_GE(slept, 30ul);
+    EXPECT_LT(slept, 5000ul);
+}
+
 }  // namespace

@@ -524,8 +524,9 @@ class CommonFilesDirTest : public CompleteRunTest,
 
 // An empty CommonFilesDir leaves \Novell\ni on the current drive; one that
 // cannot be read whole counts as missing: no marker goes anywhere. Either way
-// the status path is \Novell\ni\data\TessarinStatus.ini on that drive.
-TEST_P(CommonFilesDirTest, UnusableValueFallsBackToTheDriveRoot) {
+// the status file could only be read at the drive's root, where anyone may
+// plant a success: no installer starts.
+TEST_P(CommonFilesDirTest, UnusableValueStartsNoInstaller) {
     const CommonFilesCase& c = GetParam();
     const std::string drive = SetDir().substr(0, 2);
     const std::string rootMarkers = drive + "\\Novell\\ni";
@@ -546,8 +547,8 @@ TEST_P(CommonFilesDirTest, UnusableValueFallsBackToTheDriveRoot) {
 
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(std::vector<SeenBox>{}, run.boxes);
-    EXPECT_EQ(0u, run.exitCode) << "the status at the drive root records success";
-    EXPECT_EQ(1u, StartsOf("cmd2").size());
+    EXPECT_EQ(1u, run.exitCode) << "the status at the drive root is not believed";
+    EXPECT_EQ(std::vector<Record>{}, Records());
     ExpectOnlyMarkersGone({});
     e2e::Tree expectedRoot = rootBefore;
     if (c.rootMarkerGoes) expectedRoot.erase("base.ver");

@@ -507,6 +507,32 @@ std::vector<std::string> ContextLines() {
     std::snprintf(offset, sizeof offset, "local time: UTC%c%02ld:%02ld", bias > 0 ? '-' : '+',
                   std::labs(bias) / 60, std::labs(bias) % 60);
     lines.push_back(offset);
+    // What this machine says of a restart it still needs, in the system's own view.
+    std::string signs;
+    const auto add = [&signs](const char* name) { signs += (signs.empty() ? "" : ", ") + std::string(name); };
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending",
+                      0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        add("Component Based Servicing");
+    }
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                      "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\WindowsUpdate\\Auto Update\\RebootRequired",
+                      0, KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        add("Windows Update");
+    }
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Control\\Session Manager", 0,
+                      KEY_READ | KEY_WOW64_64KEY, &key) == ERROR_SUCCESS) {
+        char renames[4096] = {};
+        DWORD renamesSize = sizeof renames;
+        const LONG status = RegQueryValueExA(key, "PendingFileRenameOperations", nullptr, nullptr,
+                                             reinterpret_cast<BYTE*>(renames), &renamesSize);
+        RegCloseKey(key);
+        if (status == ERROR_MORE_DATA || (status == ERROR_SUCCESS && renames[0] != '\0'))
+            add("PendingFileRenameOperations");
+    }
+    lines.push_back(signs.empty() ? "restart pending: no" : "restart pending: yes (" + signs + ")");
     return lines;
 }
 

@@ -104,6 +104,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepWithStampAndProcessId) {
              "EXIT_CODES=\"\": 0 and 1",
              "UNATTENDED=\"\": off",
              "message boxes: shown, the window station is visible",
+             "run guard Global\\Corvalin.Tessarin.Setup taken",
              "common files directory: " + CommonFilesDir(),
              "marker absent: " + markers + "\\agent.ver",
              "marker deleted: " + markers + "\\base.ver",

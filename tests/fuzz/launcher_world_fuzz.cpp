@@ -27,7 +27,24 @@ const char* const PROFILE_KEYS[] = {
     "NOVELL_NOT_EXIST", "NOVELL_VERSION_INVALID", "PROGRAM_RECURSIVE", "PROGRAM_NOT_EXIST",
     "PROGRAM_TO_LAUNCH", "SOFTWARE_KEY", "NOVELL_KEY", "NETWAREWORKSTATION_KEY",
     "NETWARE_CURRENT_VERSION_KEY", "NETWARE_MAJOR_VERSION_KEY", "NETWARE_MINOR_VERSION_KEY",
-    "Command1", "Command2", "Command3", "Command4", "Command5", "EXIT_CODES", "UNATTENDED"};
+    "Command1", "Command2", "Command3", "Command4", "Command5", "EXIT_CODES", "UNATTENDED",
+    "WAIT_FOR_WINDOWS_INSTALLER", "SETUP_RUNNING"};
+
+const char GUARD[] = "Global\\Corvalin.Tessarin.Setup";
+const char MSI[] = "Global\\_MSIExecute";
+
+// The whole seconds a WAIT_FOR_WINDOWS_INSTALLER value asks for; -1 for a
+// value that is none.
+long long SecondsOf(const std::string& value)
+{
+    long long seconds = 0;
+    for (char c : value) {
+        if (c < '0' || c > '9' || seconds > 2147483)
+            return -1;
+        seconds = seconds * 10 + (c - '0');
+    }
+    return seconds > 2147483 ? -1 : seconds;
+}
 
 // Exit codes an installer ends with, those engines act on among them.
 const unsigned long INSTALLER_CODES[] = {0, 1, 1602, 1603, 1618, 1641, 1707, 3010, 0xC0000005ul};
@@ -183,6 +200,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scripted::AddFile(input.ConsumeRandomLengthString(300), input.ConsumeIntegral<uint32_t>(),
                           input.ConsumeBool());
 
+    // The run guard and Windows Installer's mutex, in any state; the wait's
+    // value from the ones that matter or any bytes.
+    std::string waitValue;
+    if (input.ConsumeBool()) {
+        const char* const values[] = {"", "0", "5", "007", "2147483", "2147484", "90m", "-5",
+                                      "1e3", "+3", " 4", "99999999999999999999"};
+        waitValue = input.ConsumeBool() ? std::string(input.PickValueInArray(values))
+                                        : input.ConsumeRandomLengthString(30);
+        scripted::SetIniValue(PROFILE, "GENERAL", "WAIT_FOR_WINDOWS_INSTALLER", waitValue);
+    }
+    const auto drawMutex = [&input]() {
+        scripted::ScriptedMutex m;
+        const char* const owners[] = {"S-1-5-18", "S-1-5-32-544", "S-1-5-21-7-7-7-1105", ""};
+        m.ownerSid = input.PickValueInArray(owners);
+        m.heldByOther = input.ConsumeBool();
+        m.abandoned = input.ConsumeBool();
+        m.openError = input.ConsumeBool() ? 0 : input.PickValueInArray({2ul, 5ul, 6ul});
+        m.ownerUnreadable = input.ConsumeProbability<float>() < 0.1f;
+        return m;
+    };
+    if (input.ConsumeBool())
+        world.mutexes[GUARD] = drawMutex();
+    const bool guardHeld = world.mutexes.count(GUARD) && world.mutexes[GUARD].heldByOther &&
+                           world.mutexes[GUARD].openError == 0 &&
+                           !world.mutexes[GUARD].ownerUnreadable &&
+                           world.mutexes[GUARD].ownerSid.compare(0, 8, "S-1-5-18") == 0;
+    if (input.ConsumeBool())
+        world.mutexes[MSI] = drawMutex();
+    const size_t msiGoneAfter = input.ConsumeIntegralInRange<size_t>(0, 12);
+    world.tickCount = input.ConsumeIntegral<uint32_t>();
+    world.onSleep = [msiGoneAfter](scripted::World& w) {
+        if (w.sleeps.size() >= msiGoneAfter)
+            w.mutexes.erase(MSI);
+        // A machine that slept: the clock leaps on, as it may between steps.
+        if (w.sleeps.size() > 8)
+            w.tickCount += 600000000ul;
+    };
+
     world.station = static_cast<scripted::Station>(input.ConsumeIntegralInRange(0, 2));
     world.writableFolders = {"C:\\SET", "C:\\LOGS"};
     if (input.ConsumeBool()) {
@@ -268,6 +323,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 at += world.leadBytes.count((unsigned char)box.text[at]) ? 2 : 1;
             Require(at == box.text.size(), "a box text that ends in half a character");
         }
+    // Nothing is held when the run is over; a setting that is not a whole
+    // number, or another run's guard, stops the run before anything changes.
+    for (const auto& mutex : world.mutexes)
+        Require(!mutex.second.heldByUs, "a mutex left held");
+    char waitRead[512];
+    ReadProfileString("GENERAL", "WAIT_FOR_WINDOWS_INSTALLER", "", waitRead, sizeof waitRead, PROFILE);
+    waitRead[sizeof waitRead - 1] = '\0';
+    const long long seconds = SecondsOf(waitRead);
+    if (guardHeld || seconds < 0) {
+        Require(world.processes.empty() && world.deletes.empty(), "a stopped run changed something");
+        Require(code == 1 || code == 1610 || code == 1618, "a stop with a code of its own");
+    }
+    unsigned long long slept = 0;
+    for (unsigned long ms : world.sleeps)
+        slept += ms;
+    Require(slept <= (unsigned long long)(seconds < 0 ? 0 : seconds) * 1000ull,
+            "slept longer than the wait allows");
     RequireSoundEnd(commonFiles + "\\Novell\\ni");
     return 0;
 }

@@ -146,6 +146,7 @@ TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
     const Step steps[] = {
         {"own directory made current", IndexOf(Call::SetCurrentDir, "C:\\Set")},
         {"caption read", IndexOf(Call::ReadProfile, "1033/MESSAGE_TITLE")},
+        {"run guard taken", IndexOf(Call::CreateMutex)},
         {"first marker deleted", IndexOf(Call::DeleteFile, markers + "base.ver")},
         {"last marker deleted", IndexOf(Call::DeleteFile, markers + "agent.ver")},
         {"template opened", IndexOf(Call::OpenFile, "C:\\SILENT.INI")},
@@ -337,7 +338,7 @@ TEST_F(LauncherTest, InstallerThatCannotStartShowsProgramNotExist) {
     EXPECT_EQ(world().boxes[0].caption, "Corvalin Tessarin Backup Installation");
     EXPECT_EQ(world().boxes[0].text,
               "Installation program does not exist.\nProgram name==>setup2.exe /quiet");
-    EXPECT_EQ(world().waits.size(), 0u);
+    EXPECT_EQ(CountOf(Call::WaitProcess, "setup2.exe /quiet /s"), 0);
     EXPECT_EQ(CountOf(Call::ReadProfile, "PostInstall/Command1"), 0);
     EXPECT_EQ(CountOf(Call::ReadProfile, "Tessarin/InstallStatus"), 0);
 }

@@ -227,7 +227,9 @@ TEST_F(LauncherTest, CommandThatCannotStartIsPassedOver) {
     EXPECT_EQ(Run(""), 0);
     EXPECT_EQ(StartedCommandLines(), (Lines{"install.cmd ", "missing.exe", "tool.exe"}));
     EXPECT_EQ(BoxTexts(), Lines{});
-    EXPECT_EQ(world().waits.size(), 2u);
+    EXPECT_EQ(CountOf(Call::WaitProcess, "install.cmd "), 1);
+    EXPECT_EQ(CountOf(Call::WaitProcess, "missing.exe"), 0);
+    EXPECT_EQ(CountOf(Call::WaitProcess, "tool.exe"), 1);
 }
 
 TEST_F(LauncherTest, CommandAddedByTheOneBeforeIsSeen) {

@@ -55,7 +55,8 @@ TEST_F(RepeatedRunTest, TheSecondRunKnowsNothingOfTheFirst) {
 
     EXPECT_EQ(Run("/s"), 1) << "plain codes, and no success without a directory of its own";
 
-    EXPECT_EQ(StartedCommandLines(), Lines{"install.cmd /s"});
+    EXPECT_EQ(StartedCommandLines(), Lines{})
+        << "no installer without a common-files directory: the first run's is not this one's";
     ASSERT_EQ(world().boxes.size(), 1u) << "boxes are shown: UNATTENDED was the first run's";
     EXPECT_EQ(world().boxes[0].caption, kSecondTitle);
     EXPECT_EQ(world().boxes[0].text, kOldClient);

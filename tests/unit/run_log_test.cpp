@@ -77,6 +77,7 @@ Lines Opening(const std::string& arguments, const std::string& exitCodes = "",
         "(SOFTWARE is WOW6432Node)",
         "languages: system 1033, user 1033; ANSI code page 1252",
         "local time: UTC+01:00",
+        "restart pending: no",
         "arguments: " + arguments,
         "profile C:\\Set\\nissetup.ini: found",
         "language section: [1033]",
@@ -111,6 +112,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
     EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG"),
               Joined(Opening("TEMPLATE=C:\\silent.ini", "DETAILED"), {
                   "message boxes: shown, the window station is visible",
+                  "run guard Global\\Corvalin.Tessarin.Setup taken",
                   "common files directory: C:\\Program Files\\Common Files",
                   "marker deleted: C:\\Program Files\\Common Files\\Novell\\ni\\base.ver",
                   "marker absent: C:\\Program Files\\Common Files\\Novell\\ni\\agent.ver",
@@ -199,6 +201,7 @@ TEST_F(RunLogTest, StopWhereNobodyCanAnswerSaysWhatTheBoxWouldHaveSaid) {
     EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG"),
               Joined(Opening("/s"), {
                   "message boxes: passed over, the window station is not visible",
+                  "run guard Global\\Corvalin.Tessarin.Setup taken",
                   "common files directory unknown, no markers removed: value CommonFilesDir not "
                   "read (Windows error 2: The system cannot find the file specified.)",
                   "template: none named",
@@ -231,6 +234,7 @@ TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsErrorWithItsTe
               Joined(Opening("/s"), {
                   "message boxes: shown, the window station cannot be asked (Windows error 6: "
                   "The handle is invalid.)",
+                  "run guard Global\\Corvalin.Tessarin.Setup taken",
                   "common files directory: C:\\Program Files\\Common Files",
                   "packages: none found as .\\install\\zip\\*.zip (Windows error 3: The system "
                   "cannot find the path specified.)",

@@ -708,6 +708,23 @@ unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
     World& w = TheWorld();
     w.waits.push_back(process);
     w.waitTimeouts.push_back(milliseconds);
+    auto mutexHandle = w.handles.find(process);
+    if (mutexHandle != w.handles.end() && mutexHandle->second.kind == "mutex") {
+        Log(Call::WaitProcess, "mutex:" + mutexHandle->second.label);
+        if (!mutexHandle->second.open) {
+            Fault("WaitForObject on a closed mutex handle");
+            return 0xFFFFFFFFul;
+        }
+        if (milliseconds != 0) Fault("a mutex waited on for longer than a look");
+        ScriptedMutex& m = w.mutexes[mutexHandle->second.label];
+        if (m.heldByOther) return 0x102ul;   // WAIT_TIMEOUT
+        m.heldByUs = true;
+        if (m.abandoned) {
+            m.abandoned = false;
+            return 0x80ul;   // WAIT_ABANDONED
+        }
+        return 0;
+    }
     World::HandleInfo* info = OpenHandle(process, "process", "WaitForObject");
     Log(Call::WaitProcess, info ? info->label : std::string("<bad handle>"));
     if (!info) return 0xFFFFFFFFul;  // WAIT_FAILED
@@ -988,6 +1005,90 @@ int GetProcessUserSidText(char* dest, unsigned long capacity) {
     std::memcpy(dest, w.userSid->data(), n);
     dest[n] = '\0';
     return 1;
+}
+
+int GetProcessOwnerSidText(char* dest, unsigned long capacity) {
+    World& w = TheWorld();
+    if (!w.processOwnerSid || capacity == 0) return 0;
+    const size_t n = std::min<size_t>(w.processOwnerSid->size(), capacity - 1);
+    std::memcpy(dest, w.processOwnerSid->data(), n);
+    dest[n] = '\0';
+    return 1;
+}
+
+OsHandle CreateMutexWithAccess(const char* name, const char* sddl) {
+    World& w = TheWorld();
+    w.mutexCreates.push_back(std::string(name) + " " + sddl);
+    Log(Call::CreateMutex, name);
+    auto it = w.mutexes.find(name);
+    if (it == w.mutexes.end()) {
+        ScriptedMutex made;
+        made.ownerSid = w.processOwnerSid ? *w.processOwnerSid : std::string("S-1-5-18");
+        w.mutexes[name] = made;
+        w.lastError = 0;
+        return NewHandle("mutex", name);
+    }
+    if (it->second.openError != 0) {
+        w.lastError = it->second.openError;
+        return OS_NO_HANDLE;
+    }
+    w.lastError = 183;   // ERROR_ALREADY_EXISTS
+    return NewHandle("mutex", name);
+}
+
+OsHandle OpenMutexFor(unsigned long access, const char* name) {
+    World& w = TheWorld();
+    w.mutexOpens.push_back(name);
+    Log(Call::OpenMutex, name);
+    if (access != OS_SYNCHRONIZE) Fault("a mutex opened for more than SYNCHRONIZE");
+    auto it = w.mutexes.find(name);
+    if (it == w.mutexes.end()) {
+        w.lastError = 2;
+        return OS_NO_HANDLE;
+    }
+    if (it->second.openError != 0) {
+        w.lastError = it->second.openError;
+        return OS_NO_HANDLE;
+    }
+    return NewHandle("mutex", name);
+}
+
+int ReleaseMutexHeld(OsHandle mutex) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(mutex, "mutex", "ReleaseMutexHeld");
+    Log(Call::ReleaseMutex, info ? info->label : std::string("<bad handle>"));
+    if (!info) return 0;
+    ScriptedMutex& m = w.mutexes[info->label];
+    if (!m.heldByUs) {
+        Fault("ReleaseMutexHeld of a mutex not held");
+        return 0;
+    }
+    m.heldByUs = false;
+    return 1;
+}
+
+int GetObjectOwnerSidText(OsHandle object, char* dest, unsigned long capacity) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(object, "mutex", "GetObjectOwnerSidText");
+    if (!info || capacity == 0) return 0;
+    const ScriptedMutex& m = w.mutexes[info->label];
+    if (m.ownerUnreadable) {
+        w.lastError = 5;
+        return 0;
+    }
+    const size_t n = std::min<size_t>(m.ownerSid.size(), capacity - 1);
+    std::memcpy(dest, m.ownerSid.data(), n);
+    dest[n] = '\0';
+    return 1;
+}
+
+
+void SleepFor(unsigned long milliseconds) {
+    World& w = TheWorld();
+    w.sleeps.push_back(milliseconds);
+    Log(Call::Sleep, std::to_string(milliseconds));
+    w.tickCount += milliseconds;
+    if (w.onSleep) w.onSleep(w);
 }
 
 int GetProcessElevation(unsigned long* elevated) {

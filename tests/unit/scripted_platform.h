@@ -62,6 +62,10 @@ enum class Call {
     SessionId,
     WindowsVersion,
     EndProcess,
+    CreateMutex,
+    OpenMutex,
+    ReleaseMutex,
+    Sleep,
 };
 
 // What the window-station query answers.
@@ -164,6 +168,16 @@ struct WrittenFile {
     bool writesFail = false;
 };
 
+// A named mutex that stands in the world before the run.
+struct ScriptedMutex {
+    std::string ownerSid = "S-1-5-18";
+    bool heldByOther = false;      // a zero wait times out
+    bool abandoned = false;        // its holder ended holding it: the next wait takes it
+    unsigned long openError = 0;   // making or opening it fails with this (5: denied)
+    bool ownerUnreadable = false;
+    bool heldByUs = false;         // recorded: taken by the run and not given back
+};
+
 // What a test arranges, and what the scripted calls record.
 struct World {
     // --- arranged ---
@@ -223,7 +237,6 @@ struct World {
     std::function<void(World&)> onAnyProcessEnd;   // for every process, after the above
     // How long a process runs, in milliseconds of the tick count (command line -> ticks).
     std::map<std::string, unsigned int> runTicks;
-    unsigned int tickCount = 1000000;   // GetTickCount: 32 bits, wraps to 0
 
     // Files' sizes and times (upper-case paths) for GetFileStamp; a file that
     // exists without an entry here has its content's size and the times below.
@@ -264,8 +277,19 @@ struct World {
     bool separate64BitView = false;
     RegistryKey localMachine64;
 
+    // Named mutexes by exact name; CreateMutexWithAccess adds the ones it makes.
+    std::map<std::string, ScriptedMutex> mutexes;
+    // The owner this process gives its objects (TokenOwner); empty: the query fails.
+    std::optional<std::string> processOwnerSid = std::string("S-1-5-21-1004336348-1177238915-682003330-1001");
+    // GetTickCount: 32 bits, wraps to 0; SleepFor moves it on, then runs onSleep.
+    unsigned int tickCount = 0xFFFFF000u;   // near the wrap
+    std::function<void(World&)> onSleep;
+
     // --- recorded ---
     std::vector<Event> events;
+    std::vector<std::string> mutexCreates;     // "name sddl"
+    std::vector<std::string> mutexOpens;       // name
+    std::vector<unsigned long> sleeps;         // milliseconds
     std::vector<ProfileRead> profileReads;
     std::vector<Box> boxes;
     std::vector<std::string> setDirs;          // as the code page spells them

@@ -105,14 +105,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the common-files directory ---------------------------------------------------
 
-TEST_F(LauncherTest, EmptyCommonFilesDirUsesTheDriveRoot) {
+// Without the common-files directory the status file would be read from the
+// drive's root, where anyone can plant a success: the installer does not start.
+TEST_F(LauncherTest, EmptyCommonFilesDirStopsBeforeTheInstaller) {
     SetRegistryString(kWindowsKey, "CommonFilesDir", "");
     ZipEntries({"base.zip"});
     SetIniValue("\\Novell\\ni\\data\\TessarinStatus.ini", "Tessarin", "InstallStatus", "1");
     Profile("PostInstall", "Command1", "tool.exe");
-    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(Run(""), 1);
     EXPECT_EQ(world().deletes, Lines{"\\Novell\\ni\\base.ver"});
-    EXPECT_EQ(StartedCommandLines(), (Lines{"install.cmd ", "tool.exe"}));
+    EXPECT_EQ(StartedCommandLines(), Lines{});
+    EXPECT_EQ(ProfileReadsOf("\\Novell\\ni\\data\\TessarinStatus.ini"), Lines{});
 }
 
 struct UnreadableCase {
@@ -127,7 +130,7 @@ void PrintTo(const UnreadableCase& c, std::ostream* os) { *os << c.name; }
 class UnreadableCommonFilesTest : public LauncherTest,
                                   public ::testing::WithParamInterface<UnreadableCase> {};
 
-TEST_P(UnreadableCommonFilesTest, NothingIsDeletedAndTheStatusPathStartsEmpty) {
+TEST_P(UnreadableCommonFilesTest, NothingIsDeletedAndNothingStarts) {
     const UnreadableCase& c = GetParam();
     if (!c.keyPresent) {
         RemoveRegistryKey(kWindowsKey);
@@ -140,13 +143,12 @@ TEST_P(UnreadableCommonFilesTest, NothingIsDeletedAndTheStatusPathStartsEmpty) {
     SetIniValue("\\Novell\\ni\\data\\TessarinStatus.ini", "Tessarin", "InstallStatus", "1");
     Profile("PostInstall", "Command1", "tool.exe");
 
-    EXPECT_EQ(Run(""), 0);
+    EXPECT_EQ(Run(""), 1);
 
     EXPECT_EQ(world().deletes, Lines{});
     EXPECT_EQ(world().searches, Lines{});
-    EXPECT_EQ(ProfileReadsOf("\\Novell\\ni\\data\\TessarinStatus.ini"),
-              Lines{"Tessarin/InstallStatus"});
-    EXPECT_EQ(StartedCommandLines(), (Lines{"install.cmd ", "tool.exe"}));
+    EXPECT_EQ(ProfileReadsOf("\\Novell\\ni\\data\\TessarinStatus.ini"), Lines{});
+    EXPECT_EQ(StartedCommandLines(), Lines{});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,0 +1,52 @@
+// A number of seconds is digits only; anything else stops the run, since
+// guessing what "90m" meant could wait far too long or not at all.
+#include "profile/seconds_setting.h"
+
+#include <string.h>
+
+#include "core/byte_text.h"
+#include "core/capacities.h"
+#include "core/exit_codes.h"
+#include "core/path_text.h"
+#include "core/run_log.h"
+#include "core/text_format.h"
+
+static const char SETTING_BOX_LAYOUT[] =
+    "The value \"%s\" of %s in [GENERAL] of nissetup.ini is not a whole number of seconds.\n"
+    "Setup has changed nothing.";
+
+// 1 with the number in *seconds when text is digits only and no more than
+// the longest setting.
+static int WholeSeconds(const char* text, unsigned long* seconds)
+{
+    unsigned long value = 0;
+    for (const char* at = text; *at != '\0'; ++at) {
+        if (*at < '0' || *at > '9')
+            return 0;
+        const unsigned long digit = (unsigned long)(*at - '0');
+        if (value > (LONGEST_SECONDS_SETTING - digit) / 10u)
+            return 0;
+        value = value * 10u + digit;
+    }
+    *seconds = value;
+    return 1;
+}
+
+StepVerdict ReadSecondsSetting(const ProfileKey& key, unsigned long* seconds)
+{
+    char value[TEXT_CAPACITY];
+    *seconds = 0;
+    // A value cut to its buffer has far too many digits, and is refused so.
+    ReadProfileValue(key, value, sizeof value);
+    if (WholeSeconds(value, seconds))
+        return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
+    *seconds = 0;
+    LogLine("%s=\"%s\": not a whole number of seconds from 0 to %u; nothing was done", key.name,
+            value, LONGEST_SECONDS_SETTING);
+    char boxText[TEXT_CAPACITY];
+    // A long value cuts the box short, on a whole character.
+    if (!FormatText(boxText, sizeof boxText, SETTING_BOX_LAYOUT, value, key.name) &&
+        EndsInLoneLeadByte(boxText))
+        boxText[TextLength(boxText) - 1] = '\0';
+    return VerdictOf(OUTCOME_BAD_SETTING, WINDOWS_BAD_CONFIGURATION, boxText);
+}
