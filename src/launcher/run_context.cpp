@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/byte_text.h"
 #include "core/capacities.h"
 #include "core/machine.h"
 #include "core/run_log.h"
@@ -163,7 +164,7 @@ static void LogRestartPending(void)
         if (!RestartSignShows(sign))
             continue;
         FormatText(signs + used, sizeof signs - used, used == 0 ? "%s" : ", %s", sign.name);
-        used += (unsigned long)strlen(signs + used);
+        used += TextLength(signs + used);
     }
     if (signs[0] != '\0')
         LogLine("restart pending: yes (%s)", signs);
