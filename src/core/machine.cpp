@@ -3,8 +3,6 @@
 
 #include "platform/platform.h"
 
-MachineKind TheMachine = {WOW64_UNKNOWN, "unknown"};
-
 static const char* NameOfMachine(unsigned short machine)
 {
     switch (machine) {
@@ -26,18 +24,16 @@ static const char* NameOfArchitecture(unsigned short architecture)
     return "unknown";
 }
 
-void AskMachineKind(void)
+MachineKind AskMachineKind(void)
 {
-    MachineKind& Machine = TheMachine;
-    Machine.underWow64 = WOW64_UNKNOWN;
-    Machine.architecture = "unknown";
+    MachineKind Machine = {WOW64_UNKNOWN, "unknown"};
     unsigned short processMachine = OS_IMAGE_FILE_MACHINE_UNKNOWN;
     unsigned short nativeMachine = OS_IMAGE_FILE_MACHINE_UNKNOWN;
     // Only IsWow64Process2 tells an x86 program on ARM64 from one on x64.
     if (CallIsWow64Process2(&processMachine, &nativeMachine) == 1) {
         Machine.underWow64 = processMachine != OS_IMAGE_FILE_MACHINE_UNKNOWN;
         Machine.architecture = NameOfMachine(nativeMachine);
-        return;
+        return Machine;
     }
     int wow64 = 0;
     const int answered = CallIsWow64Process(&wow64);
@@ -47,4 +43,5 @@ void AskMachineKind(void)
     else if (answered)
         Machine.underWow64 = wow64 != 0;
     Machine.architecture = NameOfArchitecture(GetNativeProcessorArchitecture());
+    return Machine;
 }

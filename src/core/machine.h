@@ -10,9 +10,6 @@ struct MachineKind {
     const char* architecture;  // "x86", "x64", "ARM64", "IA64", or "unknown"
 };
 
-// What the run knows of its machine; unknown until AskMachineKind.
-extern MachineKind TheMachine;
-
 // Asks the system (IsWow64Process2 where it exists, else IsWow64Process and
-// GetNativeSystemInfo) and keeps the answer in TheMachine.
-void AskMachineKind(void);
+// GetNativeSystemInfo) and returns its answer.
+MachineKind AskMachineKind(void);

@@ -9,7 +9,6 @@
 #include "checks/template_check.h"
 #include "core/capacities.h"
 #include "core/exit_codes.h"
-#include "core/machine.h"
 #include "core/path_text.h"
 #include "core/process_start.h"
 #include "core/run_log.h"
@@ -123,9 +122,7 @@ static void LogStart(const char* modulePath, const char* argumentText, const Sta
     if (!RunLogIsOpen())
         return;
     LogLine("setup.exe %s started: %s", LAUNCHER_VERSION_TEXT, modulePath);
-    if (RunLogMadeFolder()[0] != '\0')
-        LogLine("log folder made: %s, with the folders below it, for SYSTEM, Administrators "
-                "and the account that runs setup.exe only", RunLogMadeFolder());
+    LogMadeFolder();
     LogRunContext();
     LogLine("arguments: %s", argumentText);
     const unsigned long profile = GetFileAttributesOf(ProfilePath);
@@ -248,7 +245,7 @@ static void RunSequence(const char* argumentText, StartFacts* facts)
     ReadProfileValue(KEY_EXIT_CODES, facts->exitCodes, sizeof facts->exitCodes);
     ReadProfileValue(KEY_UNATTENDED, facts->unattended, sizeof facts->unattended);
     TheBoxPolicy = DecideBoxPolicy(facts);
-    OpenRunLog(logName, currentDirectory);
+    OpenRunLog(logName);
     LogStart(modulePath, argumentText, *facts);
 
     // Stale markers go first: a stop by any later check still leaves the
@@ -271,8 +268,6 @@ int RunLauncher(const char* argumentText)
     TheRunResult.installerExitCode = 0;
     TheBoxPolicy = BOXES_SHOWN;
     NobodySeesTheStation = 0;
-    TheMachine.underWow64 = WOW64_UNKNOWN;
-    TheMachine.architecture = "unknown";
     RunSequence(argumentText, &facts);
     const unsigned long exitCode =
         ExitCodeOf(TheRunResult, WantsDetailedExitCodes(facts.exitCodes));

@@ -76,16 +76,16 @@ static void LogWindowsVersion(void)
 
 static void LogMachine(void)
 {
-    AskMachineKind();
-    if (TheMachine.underWow64 == 1)
+    const MachineKind machine = AskMachineKind();
+    if (machine.underWow64 == 1)
         LogLine("architecture: %s; setup.exe runs under WoW64 and reads the 32-bit registry "
-                "view (SOFTWARE is WOW6432Node)", TheMachine.architecture);
-    else if (TheMachine.underWow64 == 0)
+                "view (SOFTWARE is WOW6432Node)", machine.architecture);
+    else if (machine.underWow64 == 0)
         LogLine("architecture: %s; setup.exe runs natively and reads the system's registry view",
-                TheMachine.architecture);
+                machine.architecture);
     else
         LogLine("architecture: %s; whether setup.exe runs under WoW64 is %s",
-                TheMachine.architecture, UNKNOWN);
+                machine.architecture, UNKNOWN);
 }
 
 static void LogUtcOffset(void)

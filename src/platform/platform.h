@@ -16,6 +16,7 @@
 
 typedef void* OsHandle;     // HANDLE: a process, a thread, a file, a search
 typedef void* OsKey;        // HKEY
+typedef char16_t OsWideChar;   // WCHAR: a UTF-16 unit of the wide calls
 
 #define OS_NO_HANDLE ((OsHandle)0)
 #define OS_INVALID_HANDLE ((OsHandle)(intptr_t)-1)        // INVALID_HANDLE_VALUE
@@ -41,6 +42,13 @@ typedef void* OsKey;        // HKEY
 #define OS_FILE_ATTRIBUTE_DIRECTORY 0x10ul
 #define OS_FILE_ATTRIBUTE_REPARSE_POINT 0x400ul
 #define OS_FILE_FLAG_OPEN_REPARSE_POINT 0x00200000ul
+#define OS_FILE_FLAG_BACKUP_SEMANTICS 0x02000000ul
+#define OS_FILE_LIST_DIRECTORY 0x1ul
+#define OS_FILE_TRAVERSE 0x20ul
+// GetDriveTypeW: a network drive.
+#define OS_DRIVE_REMOTE 4u
+// MultiByteToWideChar: a byte that is no character of the code page fails the call.
+#define OS_MB_ERR_INVALID_CHARS 0x8ul
 #define OS_INVALID_FILE_ATTRIBUTES 0xFFFFFFFFul
 
 // Processes
@@ -52,6 +60,7 @@ typedef void* OsKey;        // HKEY
 // Windows error codes the logic tells apart.
 #define OS_ERROR_FILE_NOT_FOUND 2ul
 #define OS_ERROR_PATH_NOT_FOUND 3ul
+#define OS_ERROR_ALREADY_EXISTS 183ul
 
 // Message boxes
 #define OS_MB_OK 0x0ul
@@ -306,3 +315,48 @@ int CloseFind(OsHandle search);
 
 // DeleteFileA(path).
 int DeleteFileAt(const char* path);
+
+// ----- wide calls: paths the ANSI code page may not spell ---------------------------
+
+// CreateFileW(name, desiredAccess, shareMode, no security attributes,
+// creationDisposition, flagsAndAttributes, no template). OS_INVALID_HANDLE on
+// failure.
+OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
+                            unsigned long shareMode, unsigned long creationDisposition,
+                            unsigned long flagsAndAttributes);
+
+// GetFileInformationByHandle(file, info): on success *attributes is
+// info.dwFileAttributes and *links info.nNumberOfLinks. Returns what the call
+// returned.
+int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links);
+
+// ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1)
+// then CreateDirectoryW(path) with that descriptor, not inheritable, then
+// LocalFree of the descriptor. Returns what CreateDirectoryW returned (0 when
+// the descriptor could not be made); the thread's last error is the failed
+// call's.
+int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl);
+
+// GetFileAttributesW(name). OS_INVALID_FILE_ATTRIBUTES when unreadable.
+unsigned long GetFileAttributesWide(const OsWideChar* name);
+
+// GetDriveTypeW(root).
+unsigned GetDriveTypeOf(const OsWideChar* root);
+
+// MultiByteToWideChar(CP_ACP, flags, text, -1, dest, capacity): the count of
+// UTF-16 units written with the terminator, 0 on failure.
+int AnsiToWide(unsigned long flags, const char* text, OsWideChar* dest, int capacity);
+
+// WideCharToMultiByte(CP_ACP, 0, text, -1, dest, capacity, no default
+// character, no flag): the count of bytes written with the terminator, 0 on
+// failure. What the code page lacks becomes its default character.
+int WideToAnsi(const OsWideChar* text, char* dest, int capacity);
+
+// ExpandEnvironmentStringsW(text, dest, capacity): the count of UTF-16 units
+// the expanded text needs with its terminator, 0 on failure.
+unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
+                                    unsigned long capacity);
+
+// GetCurrentDirectoryW(capacity, dest). When the directory needs more than
+// capacity units, nothing is written.
+unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest);

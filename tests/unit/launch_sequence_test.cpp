@@ -167,6 +167,8 @@ const char* CallName(Call call) {
     case Call::SessionId: return "session";
     case Call::WindowsVersion: return "windows version";
     case Call::EndProcess: return "end process";
+    case Call::OpenFolder: return "open folder";
+    case Call::DriveType: return "drive type";
     }
     return "?";
 }

@@ -108,7 +108,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
                   "template \"C:\\SILENT.INI\" passed: it exists and is writable",
                   "colour depth: 32 bits per pixel",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
-                  "opened",
+                  "opened in the 32-bit registry view",
                   "network client: value MajorVersion = 4 (type 4, 4 bytes)",
                   "network client: value MinorVersion = 91 (type 4, 4 bytes)",
                   "network client: version 4.91, 4.80 or later",
@@ -149,8 +149,11 @@ TEST_F(RunLogTest, StopWhereNobodyCanAnswerSaysWhatTheBoxWouldHaveSaid) {
                   "colour check passed over: nobody sees this window station",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation not opened "
                   "(Windows error 2: The system cannot find the file specified.)",
-                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation is missing from "
-                  "the 32-bit registry view and from the 64-bit registry view",
+                  "network client: the record is missing from the 32-bit registry view; the "
+                  "64-bit registry view is read",
+                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation not opened in "
+                  "the 64-bit registry view (Windows error 2: The system cannot find the file "
+                  "specified.)",
                   "message box NOVELL_NOT_EXIST passed over (nobody can answer it): caption "
                   "\"Backup Setup\", text \"Novell Client for Windows is not installed on the "
                   "computer.\\n\\nPlease install the Novell Client prior to installing the Corvalin "
@@ -181,7 +184,7 @@ TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsErrorWithItsTe
                   "template: none named",
                   "colour depth: 32 bits per pixel",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
-                  "opened",
+                  "opened in the 32-bit registry view",
                   "network client: value MajorVersion = 4 (type 4, 4 bytes)",
                   "network client: value MinorVersion not read (Windows error 234: More data is "
                   "available.)",
@@ -593,54 +596,114 @@ TEST_F(RunLogTest, MarkerInAMissingFolderIsAbsentAndOneThatCannotGoIsAnError) {
               lines.end()) << ::testing::PrintToString(lines);
 }
 
-// --- the network client's key in the other registry view ----------------------------------
+// --- the network client's record in either registry view --------------------------------
 
 struct ViewCase {
     const char* name;
     bool underWow64;
-    bool in64BitView;
-    Lines lines;   // after the line that says the key was not opened
+    bool in32BitView;                      // the record as the fixture has it, 4.91
+    std::optional<unsigned long> minor64;  // a record 4.<minor64> in the 64-bit view
+    int exitCode;
+    Lines boxes;
+    Lines clientLines;   // the log's network client lines
+    bool asks64BitView;  // whether a key is opened in the 64-bit view at all
 };
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 
-class OtherViewTest : public RunLogTest, public ::testing::WithParamInterface<ViewCase> {};
+class RegistryViewTest : public RunLogTest, public ::testing::WithParamInterface<ViewCase> {};
 
-TEST_P(OtherViewTest, MissingClientKeySaysWhetherThe64BitViewHasItAndTheDecisionStands) {
+const char kNotInstalledBox[] =
+    "Novell Client for Windows is not installed on the computer.\n\nPlease install the Novell "
+    "Client prior to installing the Corvalin Tessarin Backup components.\n";
+const char kTooOldBox[] =
+    "Novell Client version 4.80 or higher is recommended to install this product.\n\n";
+const char kMissingIn32[] =
+    "network client: key HKLM\\SOFTWARE\\Novell not opened (Windows error 2: The system cannot "
+    "find the file specified.)";
+const char kReading64[] =
+    "network client: the record is missing from the 32-bit registry view; the 64-bit registry "
+    "view is read";
+
+TEST_P(RegistryViewTest, RecordMissingFromThe32BitViewIsReadFromThe64BitViewUnderWow64) {
     const ViewCase& c = GetParam();
     Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
-    RemoveRegistryKey("SOFTWARE\\Novell");
+    if (!c.in32BitView) RemoveRegistryKey("SOFTWARE\\Novell");
     world().separate64BitView = true;
     RegistryKeyAt64("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
-    if (c.in64BitView) RegistryKeyAt64("SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion");
+    if (c.minor64) {
+        RegistryKey& key = RegistryKeyAt64("SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion");
+        key.values["majorversion"] = RegistryValue{kRegDword, {4, 0, 0, 0}};
+        key.values["minorversion"] =
+            RegistryValue{kRegDword, {static_cast<unsigned char>(*c.minor64), 0, 0, 0}};
+    }
     if (!c.underWow64) world().wow64Process2 = std::make_pair<unsigned short, unsigned short>(0, 0x14C);
 
-    EXPECT_EQ(Run("/s"), 1);
+    EXPECT_EQ(Run("/s"), c.exitCode);
 
-    EXPECT_EQ(BoxTexts().size(), 1u);
-    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
-    const std::string notOpened = "network client: key HKLM\\SOFTWARE\\Novell not opened (Windows "
-                                  "error 2: The system cannot find the file specified.)";
-    auto at = std::find(lines.begin(), lines.end(), notOpened);
-    ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
-    EXPECT_EQ(Lines(at + 1, at + 1 + static_cast<long>(c.lines.size())), c.lines);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    Lines client;
+    for (const std::string& line : LogLines("C:\\LOGS\\SETUP.LOG"))
+        if (line.rfind("network client:", 0) == 0) client.push_back(line);
+    EXPECT_EQ(client, c.clientLines);
+    bool asked64 = false;
+    for (const RegistryOpen& open : world().registryOpens)
+        if (open.subKey != "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion")
+            asked64 = asked64 || (open.access & 0x100ul) != 0;
+    EXPECT_EQ(asked64, c.asks64BitView);
+    for (const RegistryOpen& open : world().registryOpens)
+        EXPECT_EQ(open.access & ~0x100ul, 0x20019ul) << open.subKey << ": KEY_READ only";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Views, OtherViewTest,
+    Views, RegistryViewTest,
     ::testing::Values(
-        ViewCase{"OnlyIn64BitView", true, true,
-                 {"network client: key HKLM\\SOFTWARE\\Novell is missing from the 32-bit registry "
-                  "view; it exists in the 64-bit registry view, which a 32-bit program does not read"}},
-        ViewCase{"InNeitherView", true, false,
-                 {"network client: key HKLM\\SOFTWARE\\Novell is missing from the 32-bit registry "
-                  "view and from the 64-bit registry view"}},
-        // 32-bit Windows has one view: nothing more to say.
-        ViewCase{"On32BitWindows", false, true, {"message box NOVELL_NOT_EXIST shown: caption "
-                  "\"Corvalin Tessarin Backup Installation\", text \"Novell Client for Windows is "
-                  "not installed on the computer.\\n\\nPlease install the Novell Client prior to "
-                  "installing the Corvalin Tessarin Backup components.\\n\""}}),
+        ViewCase{"FoundOnlyIn64BitView", true, false, 91ul, 0, {},
+                 {kMissingIn32, kReading64,
+                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
+                  "opened in the 64-bit registry view",
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
+                  "network client: value MinorVersion = 91 (type 4, 4 bytes)",
+                  "network client: version 4.91, 4.80 or later"},
+                 true},
+        ViewCase{"TooOldIn64BitView", true, false, 79ul, 0, {kTooOldBox},
+                 {kMissingIn32, kReading64,
+                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
+                  "opened in the 64-bit registry view",
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
+                  "network client: value MinorVersion = 79 (type 4, 4 bytes)",
+                  "network client: version 4.79, older than 4.80"},
+                 true},
+        ViewCase{"InNeitherView", true, false, std::nullopt, 1, {kNotInstalledBox},
+                 {kMissingIn32, kReading64,
+                  "network client: key HKLM\\SOFTWARE\\Novell not opened in the 64-bit registry "
+                  "view (Windows error 2: The system cannot find the file specified.)"},
+                 true},
+        // Found in our own view: the 64-bit view is not asked, whatever it holds.
+        ViewCase{"FoundIn32BitViewAsBefore", true, true, 70ul, 0, {},
+                 {"network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
+                  "opened in the 32-bit registry view",
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
+                  "network client: value MinorVersion = 91 (type 4, 4 bytes)",
+                  "network client: version 4.91, 4.80 or later"},
+                 false},
+        // 32-bit Windows has one view.
+        ViewCase{"NotUnderWow64", false, false, 91ul, 1, {kNotInstalledBox}, {kMissingIn32}, false}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunLogTest, KeyClosedToUsInThe32BitViewDecidesThereAndThe64BitViewIsNotRead) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    RegistryKeyAt("SOFTWARE\\Novell").allowsRead = false;
+    world().separate64BitView = true;
+    RegistryKeyAt64("SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion");
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    EXPECT_EQ(BoxTexts(), Lines{kNotInstalledBox});
+    for (const RegistryOpen& open : world().registryOpens)
+        if (open.subKey != "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion")
+            EXPECT_EQ(open.access & 0x100ul, 0ul) << open.subKey;
+}
 
 // --- the log's folders and reparse points -------------------------------------------------
 
@@ -655,16 +718,13 @@ TEST_F(RunLogTest, MissingFoldersAreMadeForAdministratorsOnlyBelowTheRoot) {
     ASSERT_EQ(world().madeFolders.size(), 2u);
     EXPECT_EQ(world().madeFolders[0].path, "C:\\ProgramData\\Vendor");
     EXPECT_EQ(world().madeFolders[1].path, "C:\\ProgramData\\Vendor\\Logs");
-    // The account that runs setup.exe too: on a share SYSTEM and
-    // Administrators are the server's, and the folder would lock its maker out.
+    // Owner Rights, not the token's user: whoever made the folder.
     for (const FolderMade& made : world().madeFolders)
-        EXPECT_EQ(made.sddl, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
-                             "(A;OICI;FA;;;S-1-5-21-1004336348-1177238915-682003330-1001)")
-            << made.path;
+        EXPECT_EQ(made.sddl, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)") << made.path;
     const Lines lines = LogLines("C:\\PROGRAMDATA\\VENDOR\\LOGS\\SETUP.LOG");
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[1], "log folder made: C:\\ProgramData\\Vendor, with the folders below it, for "
-                        "SYSTEM, Administrators and the account that runs setup.exe only");
+                        "SYSTEM, Administrators and its owner (the account that made it) only");
     EXPECT_EQ(world().fileOpens.back().flagsAndAttributes, 0x00200000ul)
         << "FILE_FLAG_OPEN_REPARSE_POINT: a link planted as the file is not followed";
 }
