@@ -1003,7 +1003,7 @@ unsigned long AttributesOf(const std::string& name) {
     World& w = TheWorld();
     w.attributeQueries.push_back(name);
     Log(Call::GetAttributes, name);
-    auto it = w.files.find(Upper(name));
+    auto it = w.files.find(WithoutTrailingBackslash(Upper(name)));
     if (it != w.files.end()) return it->second.attributes;
     // A folder files may be made in is a folder.
     if (w.writableFolders.count(WithoutTrailingBackslash(Upper(name)))) return 0x10ul;
@@ -1258,6 +1258,16 @@ std::string Utf8Of(const OsWideChar* text) {
     return Utf8(text ? std::u16string(text) : std::u16string());
 }
 
+// A path as the system takes it: a run of backslashes after a share's
+// leading two is one.
+std::string PathOf(const OsWideChar* text) {
+    const std::string path = Utf8Of(text);
+    std::string out = path.substr(0, 2);
+    for (size_t at = 2; at < path.size(); ++at)
+        if (!(path[at] == '\\' && out.back() == '\\')) out += path[at];
+    return out;
+}
+
 // The scripted code page: ASCII as it is, any other single byte as the
 // Latin-1 character of its number, and a lead byte with its trail byte (the
 // world's lead bytes) as U+8000 + ((lead & 0x7F) << 8 | trail).
@@ -1356,7 +1366,7 @@ OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
                             unsigned long shareMode, unsigned long creationDisposition,
                             unsigned long flagsAndAttributes) {
     World& w = TheWorld();
-    const std::string path = Utf8Of(name);
+    const std::string path = PathOf(name);
     if (!(flagsAndAttributes & OS_FILE_FLAG_BACKUP_SEMANTICS))
         return OpenNamed(path, desiredAccess, shareMode, creationDisposition, flagsAndAttributes, true);
     // A folder: a drive's root, a share's, or one of the world's folders.
@@ -1383,11 +1393,11 @@ int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl) {
         Fault("CreateFolderWithAccessWide with a null argument");
         return 0;
     }
-    return MakeFolderNamed(Utf8Of(path), sddl);
+    return MakeFolderNamed(PathOf(path), sddl);
 }
 
 unsigned long GetFileAttributesWide(const OsWideChar* name) {
-    return AttributesOf(Utf8Of(name));
+    return AttributesOf(PathOf(name));
 }
 
 unsigned GetDriveTypeOf(const OsWideChar* root) {
