@@ -441,10 +441,12 @@ TEST_F(OutcomeTest, NoLogThroughALinkSpelledWithSlashesOrAsADevicePathAndPlainFo
                                     [&] { return !e2e::Exists(linkPath); }));
 }
 
-// Swaps the log's folder for a link and back, as fast as a Wine process can,
-// until told to stop; counts the swaps that went through.
+// Swaps the folder on the log's way for one whose "logs" is a link, and
+// back, as fast as a Wine process can, until told to stop. Wine's MoveFileW
+// follows a Unix link it is asked to move (it would move the target), so the
+// link stays where it is and two real folders trade places above it.
 struct Swapper {
-    std::wstring folder, aside, link;
+    std::wstring current, plainAside, linked;
     volatile LONG stop = 0;
     volatile LONG swaps = 0;
     volatile LONG refused = 0;
@@ -453,17 +455,17 @@ struct Swapper {
 DWORD WINAPI SwapFolderForLink(void* context) {
     Swapper& s = *static_cast<Swapper*>(context);
     while (!s.stop) {
-        if (!MoveFileW(s.folder.c_str(), s.aside.c_str())) {
+        if (!MoveFileW(s.current.c_str(), s.plainAside.c_str())) {
             InterlockedIncrement(&s.refused);   // held by a run
             Sleep(0);
             continue;
         }
-        if (MoveFileW(s.link.c_str(), s.folder.c_str())) {
+        if (MoveFileW(s.linked.c_str(), s.current.c_str())) {
             InterlockedIncrement(&s.swaps);
             Sleep(1);
-            while (!MoveFileW(s.folder.c_str(), s.link.c_str()) && !s.stop) Sleep(0);
+            while (!MoveFileW(s.current.c_str(), s.linked.c_str())) Sleep(0);
         }
-        while (!MoveFileW(s.aside.c_str(), s.folder.c_str())) Sleep(0);
+        while (!MoveFileW(s.plainAside.c_str(), s.current.c_str())) Sleep(0);
     }
     return 0;
 }
@@ -474,38 +476,43 @@ TEST_F(OutcomeTest, FolderSwappedForALinkWhileRunsLogNeverPutsALogIntoTheLinksTa
     if (!e2e::UnderWine()) GTEST_SKIP() << "makes the link with the Unix ln";
     ArrangeClient(4, 91);
     e2e::MakeDirectories(Root() + "\\target");
-    e2e::MakeDirectories(Root() + "\\race\\logs");
-    ASSERT_TRUE(MakeFolderLink(Root(), Root() + "\\target", Root() + "\\race\\lnk"));
+    e2e::MakeDirectories(Root() + "\\race\\current\\logs");
+    e2e::MakeDirectories(Root() + "\\race\\linked");
+    ASSERT_TRUE(MakeFolderLink(Root(), Root() + "\\target", Root() + "\\race\\linked\\logs"));
     InstallerRecordsStatus("installer", "1");
     WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe",
-                  "LOG_FILE=" + Root() + "\\race\\logs\\setup.log"});
+                  "LOG_FILE=" + Root() + "\\race\\current\\logs\\setup.log"});
     Swapper swapper;
-    swapper.folder = WideOf(Root() + "\\race\\logs");
-    swapper.aside = WideOf(Root() + "\\race\\real");
-    swapper.link = WideOf(Root() + "\\race\\lnk");
+    swapper.current = WideOf(Root() + "\\race\\current");
+    swapper.plainAside = WideOf(Root() + "\\race\\plain");
+    swapper.linked = WideOf(Root() + "\\race\\linked");
     HANDLE thread = CreateThread(nullptr, 0, SwapFolderForLink, &swapper, 0, nullptr);
     ASSERT_NE(nullptr, thread);
 
     const int kRuns = 16;
-    int logged = 0;
     for (int i = 0; i < kRuns; ++i) {
         WatchedRun run = Launch("/s");
         ASSERT_TRUE(Finished(run));
-        EXPECT_EQ(0u, run.exitCode);
+        EXPECT_EQ(0u, run.exitCode) << "the run is the same with or without its log";
         EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log")) << "run " << i;
     }
     InterlockedExchange(&swapper.stop, 1);
     WaitForSingleObject(thread, 10000);
     CloseHandle(thread);
-    const std::string real = e2e::ReadBytes(Root() + "\\race\\logs\\setup.log");
-    for (size_t at = real.find("exit code 0"); at != std::string::npos; at = real.find("exit code 0", at + 1))
+    const std::string real = e2e::ReadBytes(Root() + "\\race\\current\\logs\\setup.log");
+    int logged = 0;
+    for (size_t at = real.find("] exit code 0: "); at != std::string::npos; at = real.find("] exit code 0: ", at + 1))
         ++logged;
     std::printf("race: %d of %d runs logged in the real folder, %ld swaps, %ld refused while held\n",
                 logged, kRuns, static_cast<long>(swapper.swaps), static_cast<long>(swapper.refused));
-    EXPECT_GT(swapper.swaps, 0) << "the swapper never swapped: the race was not run";
+    EXPECT_GT(swapper.swaps, kRuns) << "the swapper hardly swapped: the race was not run";
+    const DWORD linked = GetFileAttributesW((swapper.linked + L"\\logs").c_str());
+    EXPECT_NE(0u, linked & FILE_ATTRIBUTE_REPARSE_POINT) << "the link is still where it was";
+    EXPECT_TRUE(e2e::Exists(Root() + "\\target")) << "the link's target stayed where it was";
     EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log"));
-    EXPECT_TRUE(e2e::RunUnixCommand("Z:\\bin\\rm " + WithSlashes(e2e::UnixNameOf(Root())) + "/race/lnk",
-                                    [&] { return !e2e::Exists(Root() + "\\race\\lnk"); }));
+    EXPECT_TRUE(e2e::RunUnixCommand(
+        "Z:\\bin\\rm " + WithSlashes(e2e::UnixNameOf(Root())) + "/race/linked/logs",
+        [&] { return !e2e::Exists(Root() + "\\race\\linked\\logs"); }));
 }
 
 // ----- 64-bit Windows: what a 32-bit program sees there ---------------------------------
