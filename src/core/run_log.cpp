@@ -11,9 +11,10 @@
 
 static OsHandle LogFile = OS_INVALID_HANDLE;
 static unsigned long LogProcessId = 0;
-// The outermost folder made for the log, as the code page spells it, and
-// whether it stands on a share; said once the log is open.
-static char MadeFolder[TEXT_CAPACITY];
+// The outermost folder made for the log, as the code page spells it (room
+// for two bytes to each UTF-16 unit of a path), and whether it stands on a
+// share; said once the log is open.
+static char MadeFolder[2 * TEXT_CAPACITY];
 static int MadeOnShare;
 
 // A line holds a whole command line with room for what is said about it.
