@@ -262,8 +262,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string& log = file.second.bytes;
         if (log.empty())
             continue;
-        Require(("\\" + file.first + "\\").find("\\LNK\\") == std::string::npos,
-                "a log written through a link");
+        // The scripted world takes no ".." or trailing dot away, as Windows
+        // would: only the link's own spelling tells.
+        Require(file.first.compare(0, 7, "C:\\LNK\\") != 0, "a log written through a link");
         Require(file.first != "C:\\LOGS\\TWIN.LOG", "a log written into a hard-linked file");
         Require(file.first.find('/') == std::string::npos, "a log path walked without its slashes");
         Require(file.first.compare(0, 4, "\\\\?\\") != 0 && file.first.compare(0, 4, "\\\\.\\") != 0 &&
