@@ -31,71 +31,62 @@ static int ReadVersionNumber(OsKey versionKey, const char* valueName, unsigned l
     return 1;
 }
 
-// For a key missing from the 32-bit view that a 32-bit program reads on
-// 64-bit Windows: whether it stands in the 64-bit view instead, where an
-// installer of the other bitness would have put it. Tells only; decides
-// nothing, so the machine is asked only here, when there is a log to tell.
-static void LogOtherRegistryView(const char* keyPath)
-{
-    static const char HKLM_PREFIX[] = "HKLM\\";
-    if (AskMachineKind().underWow64 != 1)
-        return;
-    OsKey key = OS_NO_KEY;
-    const long status = OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, keyPath + sizeof HKLM_PREFIX - 1,
-                                        OS_KEY_READ | OS_KEY_WOW64_64KEY, &key);
-    if (status == OS_ERROR_SUCCESS) {
-        CloseRegistryKey(key);
-        LogLine("network client: key %s is missing from the 32-bit registry view; it exists in "
-                "the 64-bit registry view, which a 32-bit program does not read",
-                keyPath);
-    } else {
-        LogLine("network client: key %s is missing from the 32-bit registry view and from the "
-                "64-bit registry view", keyPath);
-    }
-}
+// The six names the profile gives the version record.
+struct ClientNames {
+    char software[TEXT_CAPACITY];
+    char vendor[TEXT_CAPACITY];
+    char client[TEXT_CAPACITY];
+    char version[TEXT_CAPACITY];
+    char major[TEXT_CAPACITY];
+    char minor[TEXT_CAPACITY];
+};
 
-// Opens name under parent for reading. Reading is all the probe does, and
-// users without write rights on HKLM\SOFTWARE may still read it. keyPath is
-// the parent's path for the log; it becomes the opened key's.
-static int OpenForReading(OsKey parent, const char* name, OsKey* key, char* keyPath,
-                          unsigned long keyPathCapacity)
+// A registry view the probe reads: the access bit that selects it, and its name for the log.
+struct RegistryView {
+    unsigned long access;
+    const char* name;
+};
+
+static const RegistryView VIEW_32_BIT = {0, "32-bit"};
+static const RegistryView VIEW_64_BIT = {OS_KEY_WOW64_64KEY, "64-bit"};
+
+// Opens name under parent for reading in view. Reading is all the probe does,
+// and users without write rights on HKLM\SOFTWARE may still read it. keyPath
+// is the parent's path for the log; it becomes the opened key's. *missing is
+// set when the key is not there (rather than not open to us).
+static int OpenForReading(OsKey parent, const char* name, const RegistryView& view, OsKey* key,
+                          char* keyPath, unsigned long keyPathCapacity, int* missing)
 {
-    const long status = OpenRegistryKey(parent, name, OS_KEY_READ, key);
+    const long status = OpenRegistryKey(parent, name, OS_KEY_READ | view.access, key);
+    if (status == (long)OS_ERROR_FILE_NOT_FOUND)
+        *missing = 1;
     if (RunLogIsOpen()) {
         char parentPath[CLIENT_KEY_PATH_CAPACITY];
         FormatText(parentPath, sizeof parentPath, "%s", keyPath);
         FormatText(keyPath, keyPathCapacity, "%s\\%s", parentPath, name);
         if (status != OS_ERROR_SUCCESS)
-            LogLineWithError((unsigned long)status, "network client: key %s not opened", keyPath);
-        if (status == (long)OS_ERROR_FILE_NOT_FOUND)
-            LogOtherRegistryView(keyPath);
+            LogLineWithError((unsigned long)status, "network client: key %s not opened%s", keyPath,
+                             view.access != 0 ? " in the 64-bit registry view" : "");
     }
     return status == OS_ERROR_SUCCESS;
 }
 
-int CheckNovellClient(void)
+// The version record in one registry view. *missing tells a key that is not
+// there from one that would not open.
+static int ProbeView(const ClientNames& names, const RegistryView& view, int* missing)
 {
-    char softwareName[TEXT_CAPACITY];
-    char vendorName[TEXT_CAPACITY];
-    char clientName[TEXT_CAPACITY];
-    char versionName[TEXT_CAPACITY];
-    char majorName[TEXT_CAPACITY];
-    char minorName[TEXT_CAPACITY];
-    ReadProfileValue(KEY_SOFTWARE, softwareName, sizeof softwareName);
-    ReadProfileValue(KEY_NOVELL, vendorName, sizeof vendorName);
-    ReadProfileValue(KEY_NETWAREWORKSTATION, clientName, sizeof clientName);
-    ReadProfileValue(KEY_NETWARE_CURRENT_VERSION, versionName, sizeof versionName);
-    ReadProfileValue(KEY_NETWARE_MAJOR_VERSION, majorName, sizeof majorName);
-    ReadProfileValue(KEY_NETWARE_MINOR_VERSION, minorName, sizeof minorName);
-
     char keyPath[CLIENT_KEY_PATH_CAPACITY] = "HKLM";
     OsKey softwareKey = OS_NO_KEY;
     OsKey vendorKey = OS_NO_KEY;
     OsKey clientKey = OS_NO_KEY;
     int clientOpen = 0;
-    if (OpenForReading(OS_HKEY_LOCAL_MACHINE, softwareName, &softwareKey, keyPath, sizeof keyPath)) {
-        if (OpenForReading(softwareKey, vendorName, &vendorKey, keyPath, sizeof keyPath)) {
-            clientOpen = OpenForReading(vendorKey, clientName, &clientKey, keyPath, sizeof keyPath);
+    *missing = 0;
+    if (OpenForReading(OS_HKEY_LOCAL_MACHINE, names.software, view, &softwareKey, keyPath,
+                       sizeof keyPath, missing)) {
+        if (OpenForReading(softwareKey, names.vendor, view, &vendorKey, keyPath, sizeof keyPath,
+                           missing)) {
+            clientOpen = OpenForReading(vendorKey, names.client, view, &clientKey, keyPath,
+                                        sizeof keyPath, missing);
             CloseRegistryKey(vendorKey);
         }
         CloseRegistryKey(softwareKey);
@@ -104,16 +95,17 @@ int CheckNovellClient(void)
         return CLIENT_NOT_FOUND;
 
     OsKey versionKey = OS_NO_KEY;
-    if (!OpenForReading(clientKey, versionName, &versionKey, keyPath, sizeof keyPath)) {
+    if (!OpenForReading(clientKey, names.version, view, &versionKey, keyPath, sizeof keyPath,
+                        missing)) {
         CloseRegistryKey(clientKey);
         return CLIENT_NOT_FOUND;
     }
-    LogLine("network client: key %s opened", keyPath);
+    LogLine("network client: key %s opened in the %s registry view", keyPath, view.name);
 
     unsigned long major = 0;
     unsigned long minor = 0;
-    const int majorRead = ReadVersionNumber(versionKey, majorName, &major);
-    const int minorRead = ReadVersionNumber(versionKey, minorName, &minor);
+    const int majorRead = ReadVersionNumber(versionKey, names.major, &major);
+    const int minorRead = ReadVersionNumber(versionKey, names.minor, &minor);
     int result = CLIENT_VERSION_LOW;
     if (majorRead && minorRead &&
         (major > LOWEST_GOOD_MAJOR || (major == LOWEST_GOOD_MAJOR && minor >= LOWEST_GOOD_MINOR)))
@@ -127,4 +119,27 @@ int CheckNovellClient(void)
     CloseRegistryKey(versionKey);
     CloseRegistryKey(clientKey);
     return result;
+}
+
+int CheckNovellClient(void)
+{
+    ClientNames names;
+    ReadProfileValue(KEY_SOFTWARE, names.software, sizeof names.software);
+    ReadProfileValue(KEY_NOVELL, names.vendor, sizeof names.vendor);
+    ReadProfileValue(KEY_NETWAREWORKSTATION, names.client, sizeof names.client);
+    ReadProfileValue(KEY_NETWARE_CURRENT_VERSION, names.version, sizeof names.version);
+    ReadProfileValue(KEY_NETWARE_MAJOR_VERSION, names.major, sizeof names.major);
+    ReadProfileValue(KEY_NETWARE_MINOR_VERSION, names.minor, sizeof names.minor);
+
+    int missing = 0;
+    const int result = ProbeView(names, VIEW_32_BIT, &missing);
+    // A 64-bit client registers in the 64-bit view, which a 32-bit program
+    // on 64-bit Windows does not read by default: where the record is not in
+    // ours, that view decides. A key that is there but closed to us decides
+    // here, as on 32-bit Windows.
+    if (result != CLIENT_NOT_FOUND || !missing || AskMachineKind().underWow64 != 1)
+        return result;
+    LogLine("network client: the record is missing from the 32-bit registry view; the 64-bit "
+            "registry view is read");
+    return ProbeView(names, VIEW_64_BIT, &missing);
 }

@@ -20,3 +20,5 @@
 // The longest LOG_FILE value, and the room it is read into.
 #define LONGEST_LOG_NAME (TEXT_CAPACITY - 1)
 #define LOG_NAME_READ_CAPACITY (LONGEST_LOG_NAME + 3)
+// Room for a path in UTF-16: 511 units and a terminator.
+#define WIDE_PATH_CAPACITY TEXT_CAPACITY

@@ -6,153 +6,260 @@
 
 #include "core/byte_text.h"
 #include "core/capacities.h"
-#include "core/path_text.h"
 #include "core/text_format.h"
+#include "core/wide_text.h"
 #include "core/windows_error.h"
 #include "platform/platform.h"
 
 static OsHandle LogFile = OS_INVALID_HANDLE;
 static unsigned long LogProcessId = 0;
-// The outermost folder made for the log, said once the log is open.
-static char MadeFolder[TEXT_CAPACITY];
+// The outermost folder made for the log, as the code page spells it (room
+// for two bytes to each UTF-16 unit of a path), and whether it stands on a
+// share; said once the log is open.
+static char MadeFolder[2 * TEXT_CAPACITY];
+static int MadeOnShare;
 
 // A line holds a whole command line with room for what is said about it.
 static const unsigned long LOG_TEXT_CAPACITY = COMMAND_CAPACITY + 1024;
 // "YYYY-MM-DD HH:MM:SS.mmm [pid] ", each escaped byte as two, CR LF.
 static const unsigned long LOG_LINE_CAPACITY = 64 + 2 * LOG_TEXT_CAPACITY + 2;
-// Room to see whether an expanded name fits TEXT_CAPACITY: the count
-// ExpandEnvironmentStringsA returns is not a byte count on every system.
-static const unsigned long EXPANSION_CAPACITY = 2 * TEXT_CAPACITY;
+// Room to see whether an expanded name fits WIDE_PATH_CAPACITY.
+static const unsigned long WIDE_EXPANSION_CAPACITY = 2 * TEXT_CAPACITY;
+
+static const OsWideChar BACKSLASH = u'\\';
 
 // Folders made for the log: the launcher runs as SYSTEM, and a user who may
 // create folders where the log goes (C:\, C:\ProgramData) must not be able
-// to read or redirect what it writes there. On a share SYSTEM and
-// Administrators are the server's own, so the account that runs setup.exe
-// (the computer's account, for SYSTEM) is let in as well, or it could not
-// write the log into the folder it has just made.
-static const char LOG_FOLDER_ACCESS[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
-static const char LOG_FOLDER_OWN_ACCESS[] = "(A;OICI;FA;;;%s)";
+// to read or redirect what it writes there. Owner Rights (S-1-3-4) stands
+// for whoever made the folder, not for the token's user: on a share the
+// machine arrives as its computer account, which owns what it makes there.
+// On a local disk nothing is inherited; on a share the entries the share's
+// folder passes on (a help desk's read group) stay.
+static const char LOCAL_FOLDER_ACCESS[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)";
+static const char SHARE_FOLDER_ACCESS[] = "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)";
 
-static int IsRelativePath(const char* path)
+static int IsRelativePath(const OsWideChar* path)
 {
-    if (path[0] == '\\' || path[0] == '/')
+    if (path[0] == BACKSLASH)
         return 0;                       // rooted, or a UNC path
-    return !(path[0] != '\0' && path[1] == ':');   // no drive
+    return !(path[0] != 0 && path[1] == u':');   // no drive
 }
 
-static int IsReparsePoint(unsigned long attributes)
+// \\?\ and \\.\ (and the NT spelling \??\) pass names to the system
+// unchecked and unchanged: no walk could say what they reach.
+static int IsDevicePath(const OsWideChar* path)
+{
+    return path[0] == BACKSLASH && (path[1] == BACKSLASH || path[1] == u'?') &&
+           (path[2] == u'?' || path[2] == u'.') && path[3] == BACKSLASH;
+}
+
+// The length of path's root with its backslash: 3 for "C:\...", the length
+// of "\\server\share\" for a share; 0 for a path rooted at the current drive
+// or relative to a drive's current folder.
+static unsigned long RootLength(const OsWideChar* path)
+{
+    if (path[0] != 0 && path[1] == u':' && path[2] == BACKSLASH)
+        return 3;
+    if (path[0] != BACKSLASH || path[1] != BACKSLASH)
+        return 0;
+    unsigned long at = 2;
+    for (int part = 0; part < 2; ++part) {
+        const unsigned long first = at;
+        while (path[at] != 0 && path[at] != BACKSLASH)
+            ++at;
+        if (at == first || path[at] == 0)
+            return 0;
+        ++at;
+    }
+    return at;
+}
+
+static int IsPlainFolder(unsigned long attributes)
 {
     return attributes != OS_INVALID_FILE_ATTRIBUTES &&
-           (attributes & OS_FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+           (attributes & (OS_FILE_ATTRIBUTE_DIRECTORY | OS_FILE_ATTRIBUTE_REPARSE_POINT)) ==
+               OS_FILE_ATTRIBUTE_DIRECTORY;
 }
 
-// Where the folders below path's root begin: a path rooted at the current
-// drive (\\Logs\\...) has an empty root and a backslash first.
-static char* FirstBelowRoot(char* path, unsigned long rootLength)
+// A folder held open this way cannot be renamed, moved or swapped for a
+// link until the log is open; the flags open the entry itself, never what a
+// link points at.
+static OsHandle OpenFolder(const OsWideChar* path)
 {
-    return path + rootLength + (path[rootLength] == '\\' ? 1 : 0);
+    return OpenFileHandleWide(path, OS_FILE_LIST_DIRECTORY | OS_FILE_TRAVERSE,
+                              OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE, OS_OPEN_EXISTING,
+                              OS_FILE_FLAG_BACKUP_SEMANTICS | OS_FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
-// Non-zero when a folder of path below its root, or the file itself, is a
-// junction or a symbolic link: a privileged writer must not follow one that
-// somebody planted on the way. Missing folders end the look.
-static int PathCrossesReparsePoint(char* path, unsigned long rootLength)
+// A folder and no junction or link: by its handle, as Windows tells it, and
+// below the root by its path too, where Wine alone tells it (Wine calls
+// every drive's root a link by path).
+static int IsHeldFolderPlain(OsHandle folder, const OsWideChar* path, int isRoot)
 {
-    for (char* at = (char*)NextBackslash(FirstBelowRoot(path, rootLength)); at != nullptr;
-         at = (char*)NextBackslash(at + 1)) {
-        *at = '\0';
-        const unsigned long attributes = GetFileAttributesOf(path);
-        *at = '\\';
-        if (attributes == OS_INVALID_FILE_ATTRIBUTES)
-            return 0;
-        if (IsReparsePoint(attributes))
-            return 1;
+    unsigned long attributes = 0;
+    unsigned long links = 0;
+    return GetHandleFileInfo(folder, &attributes, &links) && IsPlainFolder(attributes) &&
+           (isRoot || IsPlainFolder(GetFileAttributesOfWide(path)));
+}
+
+// Makes the missing folder path on the way to the log. One that another run
+// made meanwhile is as good.
+static int MakeFolder(const OsWideChar* path, int onShare)
+{
+    if (!CreateFolderWithAccessWide(path, onShare ? SHARE_FOLDER_ACCESS : LOCAL_FOLDER_ACCESS))
+        return LastOsError() == OS_ERROR_ALREADY_EXISTS;
+    if (MadeFolder[0] == '\0') {
+        ConvertToAnsi(0, path, MadeFolder, sizeof MadeFolder);
+        MadeFolder[sizeof MadeFolder - 1] = '\0';
+        MadeOnShare = onShare;
     }
-    return IsReparsePoint(GetFileAttributesOf(path));
+    return 1;
 }
 
-// Makes the missing folders of path's folder, below its root. 0 when one
-// could not be made, or a part of the way is a file.
-static int MakeMissingFolders(char* path, unsigned long rootLength)
+// Opens every folder on path's way from its root down and keeps each handle
+// in held, making the missing ones below a root; 0 when one cannot be opened
+// or made, or is not a plain folder.
+static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCount)
 {
-    char access[TEXT_CAPACITY];
-    char ownSid[TEXT_CAPACITY];
-    memset(ownSid, 0, sizeof ownSid);
-    const int ownKnown = GetProcessUserSidText(ownSid, sizeof ownSid);
-    ownSid[sizeof ownSid - 1] = '\0';
-    FormatText(access, sizeof access, "%s", LOG_FOLDER_ACCESS);
-    if (ownKnown && ownSid[0] != '\0') {
-        const unsigned long length = TextLength(access);
-        FormatText(access + length, sizeof access - length, LOG_FOLDER_OWN_ACCESS, ownSid);
-    }
-    for (char* at = (char*)NextBackslash(FirstBelowRoot(path, rootLength)); at != nullptr;
-         at = (char*)NextBackslash(at + 1)) {
-        *at = '\0';
-        const unsigned long attributes = GetFileAttributesOf(path);
-        int usable = attributes != OS_INVALID_FILE_ATTRIBUTES &&
-                     (attributes & OS_FILE_ATTRIBUTE_DIRECTORY) != 0;
-        if (attributes == OS_INVALID_FILE_ATTRIBUTES) {
-            usable = CreateFolderWithAccess(path, access);
-            if (usable && MadeFolder[0] == '\0')
-                FormatText(MadeFolder, sizeof MadeFolder, "%s", path);
+    const unsigned long rootLength = RootLength(path);
+    int onShare = 0;
+    unsigned long at = 1;
+    if (rootLength > 0) {
+        const OsWideChar afterRoot = path[rootLength];
+        path[rootLength] = 0;
+        const OsHandle root = OpenFolder(path);
+        int plain = root != OS_INVALID_HANDLE;
+        if (plain) {
+            held[(*heldCount)++] = root;
+            plain = IsHeldFolderPlain(root, path, 1);
+            onShare = rootLength > 3 || GetDriveTypeOf(path) == OS_DRIVE_REMOTE;
         }
-        *at = '\\';
-        if (!usable)
+        path[rootLength] = afterRoot;
+        if (!plain)
+            return 0;
+        at = rootLength;
+    }
+    for (; path[at] != 0; ++at) {
+        // A run of backslashes names one folder.
+        if (path[at] != BACKSLASH || path[at - 1] == BACKSLASH)
+            continue;
+        path[at] = 0;
+        OsHandle folder = OpenFolder(path);
+        const unsigned long error = LastOsError();
+        if (folder == OS_INVALID_HANDLE && rootLength > 0 &&
+            (error == OS_ERROR_FILE_NOT_FOUND || error == OS_ERROR_PATH_NOT_FOUND) &&
+            MakeFolder(path, onShare))
+            folder = OpenFolder(path);
+        int plain = folder != OS_INVALID_HANDLE;
+        if (plain) {
+            held[(*heldCount)++] = folder;
+            plain = IsHeldFolderPlain(folder, path, 0);
+        }
+        path[at] = BACKSLASH;
+        if (!plain)
             return 0;
     }
     return 1;
 }
 
-static OsHandle OpenForAppending(const char* path)
+// Append-only access: each line lands at the end even while other runs write
+// to the same file. A link planted as the file itself is opened as what it
+// is, not followed, and a file with a second name (a hard link) may be
+// another one's: neither is written.
+static OsHandle OpenForAppending(const OsWideChar* path)
 {
-    // Append-only access: each line lands at the end even while other runs
-    // write to the same file. A reparse point planted as the file itself is
-    // opened as what it is, not followed.
-    return OpenFileHandle(path, OS_FILE_APPEND_DATA,
-                          OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
-                          OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    OsHandle file = OpenFileHandleWide(path, OS_FILE_APPEND_DATA,
+                                       OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
+                                       OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == OS_INVALID_HANDLE)
+        return file;
+    unsigned long attributes = 0;
+    unsigned long links = 0;
+    if (!GetHandleFileInfo(file, &attributes, &links) ||
+        (attributes & (OS_FILE_ATTRIBUTE_DIRECTORY | OS_FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
+        links > 1) {
+        CloseOsHandle(file);
+        return OS_INVALID_HANDLE;
+    }
+    return file;
 }
 
-void OpenRunLog(const char* configuredName, const char* launcherDirectory)
+// The log's full path from its name as the profile gives it, in UTF-16; 0
+// when it does not convert, expand or fit whole, or is a device path.
+static int LogPathOf(const char* configuredName, OsWideChar path[WIDE_PATH_CAPACITY])
 {
     // A name longer than a text may be was cut by its read: another file.
     if (configuredName[0] == '\0' || TextLength(configuredName) > LONGEST_LOG_NAME)
-        return;
+        return 0;
+    // A byte that is no character of the code page would name another file.
+    OsWideChar name[WIDE_PATH_CAPACITY];
+    memset(name, 0, sizeof name);
+    if (ConvertFromAnsi(OS_MB_ERR_INVALID_CHARS, configuredName, name, WIDE_PATH_CAPACITY) == 0)
+        return 0;
+    name[WIDE_PATH_CAPACITY - 1] = 0;
     // Terminated before and after the call and measured here.
-    char expanded[EXPANSION_CAPACITY];
+    OsWideChar expanded[WIDE_EXPANSION_CAPACITY];
     memset(expanded, 0, sizeof expanded);
-    const unsigned long needed = ExpandEnvironment(configuredName, expanded, sizeof expanded);
-    expanded[sizeof expanded - 1] = '\0';
+    const unsigned long needed = ExpandEnvironmentWide(name, expanded, WIDE_EXPANSION_CAPACITY);
+    expanded[WIDE_EXPANSION_CAPACITY - 1] = 0;
+    unsigned long length = WideLength(expanded);
     // A name that does not expand whole would be another file.
-    if (needed == 0 || needed > sizeof expanded || TextLength(expanded) >= TEXT_CAPACITY)
-        return;
-    char path[TEXT_CAPACITY];
-    const char* layout = IsRelativePath(expanded) ? "%s\\%s" : "%s";
-    if (!FormatText(path, sizeof path, layout,
-                    IsRelativePath(expanded) ? launcherDirectory : expanded, expanded))
-        return;
-    const unsigned long rootLength = PathRootLength(path);
-    if (PathCrossesReparsePoint(path, rootLength))
-        return;
+    if (needed == 0 || needed > WIDE_EXPANSION_CAPACITY || length >= WIDE_PATH_CAPACITY)
+        return 0;
+    // The system takes / for \: so does the walk, or C:/link/... would pass it.
+    for (unsigned long at = 0; at < length; ++at)
+        if (expanded[at] == u'/')
+            expanded[at] = BACKSLASH;
+    memset(path, 0, WIDE_PATH_CAPACITY * sizeof path[0]);
+    unsigned long used = 0;
+    if (IsRelativePath(expanded)) {
+        // Relative names are the current folder's, which is the launcher's.
+        const unsigned long folder = GetCurrentDirWide(WIDE_PATH_CAPACITY, path);
+        path[WIDE_PATH_CAPACITY - 1] = 0;
+        used = WideLength(path);
+        if (folder == 0 || folder >= WIDE_PATH_CAPACITY || used == 0)
+            return 0;
+        if (path[used - 1] != BACKSLASH)
+            path[used++] = BACKSLASH;
+    }
+    if (used + length >= WIDE_PATH_CAPACITY)
+        return 0;
+    memcpy(path + used, expanded, (length + 1) * sizeof expanded[0]);
+    return !IsDevicePath(path);
+}
+
+void OpenRunLog(const char* configuredName)
+{
     MadeFolder[0] = '\0';
-    OsHandle file = OpenForAppending(path);
-    if (file == OS_INVALID_HANDLE && LastOsError() == OS_ERROR_PATH_NOT_FOUND && rootLength > 0 &&
-        MakeMissingFolders(path, rootLength))
+    OsWideChar path[WIDE_PATH_CAPACITY];
+    if (!LogPathOf(configuredName, path))
+        return;
+    // Every folder on the way stays open until the file is: none can be
+    // swapped for a link between the look and the open.
+    OsHandle held[WIDE_PATH_CAPACITY];
+    unsigned long heldCount = 0;
+    OsHandle file = OS_INVALID_HANDLE;
+    if (HoldFolders(path, held, &heldCount))
         file = OpenForAppending(path);
+    while (heldCount > 0)
+        CloseOsHandle(held[--heldCount]);
     if (file == OS_INVALID_HANDLE)
         return;
-    unsigned long attributes = 0;
-    if (!GetHandleAttributes(file, &attributes) || IsReparsePoint(attributes)) {
-        CloseOsHandle(file);
-        return;
-    }
     LogFile = file;
     LogProcessId = GetOwnProcessId();
 }
 
-const char* RunLogMadeFolder(void)
+void LogMadeFolder(void)
 {
-    return MadeFolder;
+    if (MadeFolder[0] == '\0')
+        return;
+    if (MadeOnShare)
+        LogLine("log folder made on a share: %s, with the folders below it, for SYSTEM, "
+                "Administrators and its owner (the account that made it), and whom the share's "
+                "folder lets in by inheritance", MadeFolder);
+    else
+        LogLine("log folder made: %s, with the folders below it, for SYSTEM, Administrators and "
+                "its owner (the account that made it) only", MadeFolder);
 }
 
 int RunLogIsOpen(void)

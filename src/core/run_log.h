@@ -2,18 +2,23 @@
 // out, on one machine of a thousand, why it ended as it did.
 #pragma once
 
-// Opens the log named by configuredName, after expanding its environment
-// variables; a relative name is taken from launcherDirectory. The file is
-// appended to and shared, so that a reader or another run may have it open.
-// It is created when missing, and so are its missing folders below an
-// existing drive root or share, each with an access list of its own (SYSTEM,
-// Administrators and the account that runs setup.exe). A path that holds a reparse point (a junction or a
-// symbolic link), a name that does not expand whole, an empty name, or a log
-// that cannot be opened mean no log: nothing else changes.
-void OpenRunLog(const char* configuredName, const char* launcherDirectory);
+// Opens the log named by configuredName, a text of the ANSI code page: it is
+// converted to UTF-16, its environment variables expanded, / taken for \, and
+// a relative name taken from the current folder. The file is appended to and
+// shared, so that a reader or another run may have it open. It is created
+// when missing, and so are its missing folders below an existing drive root
+// or share, each with an access list of its own (SYSTEM, Administrators and
+// the folder's owner; protected on a local disk, inheriting on a share).
+// Every folder on the way is opened from the root down and held until the
+// file is open. A junction or symbolic link anywhere on the way or as the
+// file, a file with a second hard link, a \\?\ or \\.\ name, a name that does
+// not convert or expand whole, an empty name, or a log that cannot be
+// opened mean no log: nothing else changes.
+void OpenRunLog(const char* configuredName);
 
-// The outermost folder OpenRunLog made for the log, or the empty text.
-const char* RunLogMadeFolder(void);
+// Logs the outermost folder OpenRunLog made for the log and who may use it;
+// nothing when it made none.
+void LogMadeFolder(void);
 
 // Non-zero while a log is open.
 int RunLogIsOpen(void);

@@ -31,7 +31,7 @@ int AnsiSpellsWide(const char* ansi, const OsWideChar* wide)
     // Room for the longest command line: every byte one character at most.
     OsWideChar back[COMMAND_CAPACITY];
     memset(back, 0, sizeof back);
-    const int converted = ConvertFromAnsi(ansi, back, COMMAND_CAPACITY);
+    const int converted = ConvertFromAnsi(0, ansi, back, COMMAND_CAPACITY);
     back[COMMAND_CAPACITY - 1] = 0;
     if (converted <= 0)
         return 0;

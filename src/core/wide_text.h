@@ -2,10 +2,8 @@
 // argument the code page cannot spell is kept in UTF-16, where Windows keeps it.
 #pragma once
 
+#include "core/capacities.h"
 #include "platform/platform.h"
-
-// Room for a path in UTF-16: 511 characters and a terminator.
-#define WIDE_PATH_CAPACITY 512
 
 unsigned long WideLength(const OsWideChar* text);
 

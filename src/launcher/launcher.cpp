@@ -195,9 +195,7 @@ static void LogStart(const char* modulePath, const char* argumentText, const cha
     if (!RunLogIsOpen())
         return;
     LogLine("setup.exe %s started: %s", LAUNCHER_VERSION_TEXT, modulePath);
-    if (RunLogMadeFolder()[0] != '\0')
-        LogLine("log folder made: %s, with the folders below it, for SYSTEM, Administrators "
-                "and the account that runs setup.exe only", RunLogMadeFolder());
+    LogMadeFolder();
     LogRunContext();
     LogLine("arguments: %s", argumentText);
     const unsigned long profile = GetFileAttributesOf(ProfilePath);
@@ -247,7 +245,7 @@ static unsigned long StartInstaller(const char* commandLine, const char* program
     // whole.
     OsWideChar wideLine[COMMAND_CAPACITY];
     memset(wideLine, 0, sizeof wideLine);
-    const int programLength = ConvertFromAnsi(programText, wideLine, COMMAND_CAPACITY) - 1;
+    const int programLength = ConvertFromAnsi(0, programText, wideLine, COMMAND_CAPACITY) - 1;
     wideLine[COMMAND_CAPACITY - 1] = 0;
     const unsigned long argumentsLength = WideLength(wideArguments);
     if (programLength < 0 ||
@@ -327,7 +325,7 @@ static void RunSequence(const char* argumentText, RunResult* end, char exitCodes
     ReadProfileValue(KEY_UNATTENDED, unattended, sizeof unattended);
     const BoxDecision decision = DecideBoxPolicy(station, stationError, unattended);
     const BoxPolicy boxes = decision.boxes;
-    OpenRunLog(logName, currentDirectory);
+    OpenRunLog(logName);
     LogStart(startText, argumentText, exitCodes, unattended, decision);
     const OsWideChar* wideArguments = ArgumentsTheCodePageLost(argumentText);
 

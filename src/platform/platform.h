@@ -43,6 +43,13 @@ typedef char16_t OsWideChar; // WCHAR: one UTF-16 unit
 #define OS_FILE_ATTRIBUTE_DIRECTORY 0x10ul
 #define OS_FILE_ATTRIBUTE_REPARSE_POINT 0x400ul
 #define OS_FILE_FLAG_OPEN_REPARSE_POINT 0x00200000ul
+#define OS_FILE_FLAG_BACKUP_SEMANTICS 0x02000000ul
+#define OS_FILE_LIST_DIRECTORY 0x1ul
+#define OS_FILE_TRAVERSE 0x20ul
+// GetDriveTypeW: a network drive.
+#define OS_DRIVE_REMOTE 4u
+// MultiByteToWideChar: a byte that is no character of the code page fails the call.
+#define OS_MB_ERR_INVALID_CHARS 0x8ul
 #define OS_INVALID_FILE_ATTRIBUTES 0xFFFFFFFFul
 
 // Processes
@@ -155,9 +162,9 @@ unsigned long GetShortPathWide(const OsWideChar* longPath, OsWideChar* dest,
 // failure (a dest too small among them).
 int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int capacity);
 
-// MultiByteToWideChar(CP_ACP, 0, text, -1, dest, capacity): the count of
+// MultiByteToWideChar(CP_ACP, flags, text, -1, dest, capacity): the count of
 // characters written with the terminator, 0 on failure.
-int ConvertFromAnsi(const char* text, OsWideChar* dest, int capacity);
+int ConvertFromAnsi(unsigned long flags, const char* text, OsWideChar* dest, int capacity);
 
 // GetCurrentDirectoryA(capacity, dest). When the directory needs more than
 // capacity bytes, nothing is written.
@@ -383,3 +390,33 @@ int CloseFind(OsHandle search);
 
 // DeleteFileA(path).
 int DeleteFileAt(const char* path);
+
+// ----- wide calls: paths the ANSI code page may not spell ---------------------------
+
+
+// GetFileInformationByHandle(file, info): on success *attributes is
+// info.dwFileAttributes and *links info.nNumberOfLinks. Returns what the call
+// returned.
+int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links);
+
+// ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1)
+// then CreateDirectoryW(path) with that descriptor, not inheritable, then
+// LocalFree of the descriptor. Returns what CreateDirectoryW returned (0 when
+// the descriptor could not be made); the thread's last error is the failed
+// call's.
+int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl);
+
+
+// GetDriveTypeW(root).
+unsigned GetDriveTypeOf(const OsWideChar* root);
+
+
+
+// ExpandEnvironmentStringsW(text, dest, capacity): the count of UTF-16 units
+// the expanded text needs with its terminator, 0 on failure.
+unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
+                                    unsigned long capacity);
+
+// GetCurrentDirectoryW(capacity, dest). When the directory needs more than
+// capacity units, nothing is written.
+unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest);

@@ -29,6 +29,14 @@ static_assert(OS_FILE_ATTRIBUTE_REPARSE_POINT == FILE_ATTRIBUTE_REPARSE_POINT,
               "OS_FILE_ATTRIBUTE_REPARSE_POINT");
 static_assert(OS_FILE_FLAG_OPEN_REPARSE_POINT == FILE_FLAG_OPEN_REPARSE_POINT,
               "OS_FILE_FLAG_OPEN_REPARSE_POINT");
+static_assert(OS_FILE_FLAG_BACKUP_SEMANTICS == FILE_FLAG_BACKUP_SEMANTICS,
+              "OS_FILE_FLAG_BACKUP_SEMANTICS");
+static_assert(OS_FILE_LIST_DIRECTORY == FILE_LIST_DIRECTORY, "OS_FILE_LIST_DIRECTORY");
+static_assert(OS_FILE_TRAVERSE == FILE_TRAVERSE, "OS_FILE_TRAVERSE");
+static_assert(OS_DRIVE_REMOTE == DRIVE_REMOTE, "OS_DRIVE_REMOTE");
+static_assert(OS_MB_ERR_INVALID_CHARS == MB_ERR_INVALID_CHARS, "OS_MB_ERR_INVALID_CHARS");
+static_assert(OS_ERROR_ALREADY_EXISTS == ERROR_ALREADY_EXISTS, "OS_ERROR_ALREADY_EXISTS");
+static_assert(sizeof(OsWideChar) == sizeof(WCHAR), "OsWideChar");
 static_assert(OS_ERROR_FILE_NOT_FOUND == ERROR_FILE_NOT_FOUND, "OS_ERROR_FILE_NOT_FOUND");
 static_assert(OS_ERROR_PATH_NOT_FOUND == ERROR_PATH_NOT_FOUND, "OS_ERROR_PATH_NOT_FOUND");
 static_assert(OS_ERROR_ACCESS_DENIED == ERROR_ACCESS_DENIED, "OS_ERROR_ACCESS_DENIED");
@@ -117,9 +125,9 @@ int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int c
     return WideCharToMultiByte(CP_ACP, flags, Wide(text), -1, dest, capacity, NULL, NULL);
 }
 
-int ConvertFromAnsi(const char* text, OsWideChar* dest, int capacity)
+int ConvertFromAnsi(unsigned long flags, const char* text, OsWideChar* dest, int capacity)
 {
-    return MultiByteToWideChar(CP_ACP, 0, text, -1, (WCHAR*)dest, capacity);
+    return MultiByteToWideChar(CP_ACP, flags, text, -1, (WCHAR*)dest, capacity);
 }
 
 unsigned long GetCurrentDir(unsigned long capacity, char* dest)
@@ -648,4 +656,58 @@ int CloseFind(OsHandle search)
 int DeleteFileAt(const char* path)
 {
     return DeleteFileA(path);
+}
+
+// ----- wide calls -------------------------------------------------------------------
+
+static LPCWSTR Wide(const OsWideChar* text)
+{
+    return reinterpret_cast<LPCWSTR>(text);
+}
+
+
+int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    ZeroMemory(&info, sizeof info);
+    const BOOL got = GetFileInformationByHandle(file, &info);
+    if (got) {
+        *attributes = info.dwFileAttributes;
+        *links = info.nNumberOfLinks;
+    }
+    return got;
+}
+
+int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = NULL;
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+                                                              NULL))
+        return 0;
+    SECURITY_ATTRIBUTES security;
+    security.nLength = sizeof security;
+    security.lpSecurityDescriptor = descriptor;
+    security.bInheritHandle = FALSE;
+    const BOOL made = CreateDirectoryW(Wide(path), &security);
+    // The caller reads CreateDirectoryW's error, not LocalFree's.
+    const DWORD error = GetLastError();
+    LocalFree(descriptor);
+    SetLastError(error);
+    return made;
+}
+
+unsigned GetDriveTypeOf(const OsWideChar* root)
+{
+    return GetDriveTypeW(Wide(root));
+}
+
+unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
+                                    unsigned long capacity)
+{
+    return ExpandEnvironmentStringsW(Wide(text), reinterpret_cast<LPWSTR>(dest), capacity);
+}
+
+unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest)
+{
+    return GetCurrentDirectoryW(capacity, reinterpret_cast<LPWSTR>(dest));
 }

@@ -645,7 +645,7 @@ TEST_P(ConversionTest, AsciiConvertsBothWaysOrFailsWithoutRoom) {
     OsWideChar wide[16] = {};
 
     EXPECT_EQ(c.result, ConvertToAnsi(OS_WC_NO_BEST_FIT_CHARS, u"setup", ansi, c.capacity));
-    EXPECT_EQ(c.result, ConvertFromAnsi("setup", wide, c.capacity));
+    EXPECT_EQ(c.result, ConvertFromAnsi(0, "setup", wide, c.capacity));
 
     if (c.result != 0) {
         EXPECT_EQ(std::string("setup"), std::string(ansi));
@@ -661,7 +661,7 @@ INSTANTIATE_TEST_SUITE_P(Capacities, ConversionTest,
 
 TEST_F(SeamTest, WideCommandLineIsTheAnsiOneConverted) {
     OsWideChar converted[32768] = {};
-    ASSERT_GT(ConvertFromAnsi(GetProcessCommandLine(), converted, 32768), 0);
+    ASSERT_GT(ConvertFromAnsi(0, GetProcessCommandLine(), converted, 32768), 0);
     EXPECT_EQ(std::u16string(converted), std::u16string(GetProcessCommandLineWide()));
 }
 
@@ -848,6 +848,119 @@ TEST_F(SeamTest, TickCountMovesOnBySleeping) {
     const unsigned int slept = ReadTickCount() - before;
     EXPECT_GE(slept, 30ul);
     EXPECT_LT(slept, 5000ul);
+}
+
+}  // namespace
+
+namespace {
+
+// ----- wide calls: the log's path ----------------------------------------------------------
+
+// An ASCII text as the wide calls take it.
+const unsigned long kFolderAccess = OS_FILE_LIST_DIRECTORY | OS_FILE_TRAVERSE;
+const unsigned long kFolderShare = OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE;
+const unsigned long kFolderFlags = OS_FILE_FLAG_BACKUP_SEMANTICS | OS_FILE_FLAG_OPEN_REPARSE_POINT;
+
+TEST_F(SeamTest, AnsiTextConvertsToUtf16AndBack) {
+    OsWideChar wide[16];
+    std::fill(wide, wide + 16, u'#');
+    EXPECT_EQ(9, ConvertFromAnsi(OS_MB_ERR_INVALID_CHARS, "C:\\a.log", wide, 16)) << "with the terminator";
+    EXPECT_EQ(u"C:\\a.log", std::u16string(wide));
+    EXPECT_EQ(0, ConvertFromAnsi(OS_MB_ERR_INVALID_CHARS, "C:\\a.log", wide, 4)) << "too small";
+    char ansi[16];
+    std::memset(ansi, '#', sizeof ansi);
+    EXPECT_EQ(9, ConvertToAnsi(0, u"C:\\a.log", ansi, sizeof ansi));
+    EXPECT_EQ("C:\\a.log", std::string(ansi));
+}
+
+TEST_F(SeamTest, HalfADoubleByteCharacterDoesNotConvert) {
+    if (!seam::DoubleByteCodePage()) GTEST_SKIP() << "needs a double-byte code page";
+    OsWideChar wide[16];
+    EXPECT_EQ(0, ConvertFromAnsi(OS_MB_ERR_INVALID_CHARS, "log\x83", wide, 16));
+    EXPECT_EQ(1113ul, LastOsError()) << "ERROR_NO_UNICODE_TRANSLATION";
+    EXPECT_EQ(3, ConvertFromAnsi(OS_MB_ERR_INVALID_CHARS, "\x83\x65\x83\x58", wide, 16))
+        << "two characters and the terminator";
+}
+
+TEST_F(SeamTest, WideExpansionReplacesKnownVariablesAndTellsTheNeed) {
+    seam::PutEnvironment("SEAM_WIDE", "logs");
+    OsWideChar dest[64];
+    std::fill(dest, dest + 64, u'#');
+
+    const unsigned long needed = ExpandEnvironmentWide(u"C:\\%SEAM_WIDE%\\%SEAM_NONE%", dest, 64);
+
+    EXPECT_EQ(u"C:\\logs\\%SEAM_NONE%", std::u16string(dest));
+    EXPECT_EQ(std::u16string(dest).size() + 1, needed) << "units, with the terminator";
+    EXPECT_EQ(needed, ExpandEnvironmentWide(u"C:\\%SEAM_WIDE%\\%SEAM_NONE%", dest, 4))
+        << "the need, also where it does not fit";
+}
+
+TEST_F(SeamTest, WideCurrentDirectoryTooLongForTheBufferWritesNothing) {
+    char saved[1024] = "";
+    GetCurrentDir(sizeof saved, saved);
+    SetCurrentDir(seam::Root().c_str());
+    OsWideChar dest[4] = {u'#', u'#', u'#', u'#'};
+
+    const unsigned long needed = GetCurrentDirWide(4, dest);
+    OsWideChar whole[1024];
+    const unsigned long length = GetCurrentDirWide(1024, whole);
+    SetCurrentDir(saved);
+
+    EXPECT_EQ(WideOf(seam::Root()), std::u16string(whole));
+    EXPECT_EQ(seam::Root().size(), length);
+    EXPECT_EQ(seam::Root().size() + 1, needed);
+    EXPECT_EQ(u'#', dest[0]);
+}
+
+TEST_F(SeamTest, FolderHeldOpenTellsItIsAFolderByHandleAndByPath) {
+    const std::u16string folder = WideOf(InRoot("%R\\Held"));
+    ASSERT_NE(0, CreateFolderWithAccessWide(folder.c_str(), "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)"));
+    EXPECT_EQ(0, CreateFolderWithAccessWide(folder.c_str(), "D:(A;OICI;FA;;;SY)"));
+    EXPECT_EQ(static_cast<unsigned long>(OS_ERROR_ALREADY_EXISTS), LastOsError());
+    EXPECT_EQ(0, CreateFolderWithAccessWide(WideOf(InRoot("%R\\none\\Held")).c_str(), "D:(A;OICI;FA;;;SY)"));
+    EXPECT_EQ(static_cast<unsigned long>(kErrorPathNotFound), LastOsError());
+
+    OsHandle held = OpenFileHandleWide(folder.c_str(), kFolderAccess, kFolderShare, OS_OPEN_EXISTING,
+                                       kFolderFlags);
+    ASSERT_NE(OS_INVALID_HANDLE, held);
+    unsigned long attributes = 0, links = 0;
+    EXPECT_NE(0, GetHandleFileInfo(held, &attributes, &links));
+    EXPECT_EQ(kAttributeDirectory, attributes & (kAttributeDirectory | OS_FILE_ATTRIBUTE_REPARSE_POINT));
+    const unsigned long byPath = GetFileAttributesOfWide(folder.c_str());
+    EXPECT_EQ(kAttributeDirectory, byPath & (kAttributeDirectory | OS_FILE_ATTRIBUTE_REPARSE_POINT));
+    CloseOsHandle(held);
+
+    EXPECT_EQ(OS_INVALID_HANDLE, OpenFileHandleWide(WideOf(InRoot("%R\\None")).c_str(), kFolderAccess,
+                                                    kFolderShare, OS_OPEN_EXISTING, kFolderFlags));
+    EXPECT_EQ(static_cast<unsigned long>(kErrorFileNotFound), LastOsError());
+    EXPECT_EQ(OS_INVALID_FILE_ATTRIBUTES, GetFileAttributesOfWide(WideOf(InRoot("%R\\None")).c_str()));
+}
+
+TEST_F(SeamTest, RootOfTheSystemDriveOpensAsAFolderOnAFixedDisk) {
+    OsHandle root = OpenFileHandleWide(u"C:\\", kFolderAccess, kFolderShare, OS_OPEN_EXISTING, kFolderFlags);
+    ASSERT_NE(OS_INVALID_HANDLE, root);
+    unsigned long attributes = 0, links = 0;
+    EXPECT_NE(0, GetHandleFileInfo(root, &attributes, &links));
+    EXPECT_NE(0u, attributes & kAttributeDirectory);
+    EXPECT_EQ(0u, attributes & OS_FILE_ATTRIBUTE_REPARSE_POINT) << "a root by handle is no link";
+    CloseOsHandle(root);
+    EXPECT_EQ(3u, GetDriveTypeOf(u"C:\\")) << "DRIVE_FIXED";
+}
+
+TEST_F(SeamTest, WideAppendOpenTellsAttributesAndOneLink) {
+    const std::u16string path = WideOf(InRoot("%R\\wide.log"));
+    OsHandle file = OpenFileHandleWide(path.c_str(), OS_FILE_APPEND_DATA,
+                                       OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
+                                       OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    ASSERT_NE(OS_INVALID_HANDLE, file);
+    unsigned long written = 0;
+    EXPECT_NE(0, WriteFileBytes(file, "line\r\n", 6, &written));
+    unsigned long attributes = 0xFFFFFFFFul, links = 0;
+    EXPECT_NE(0, GetHandleFileInfo(file, &attributes, &links));
+    EXPECT_EQ(0u, attributes & (kAttributeDirectory | OS_FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(1ul, links);
+    CloseOsHandle(file);
+    EXPECT_EQ("line\r\n", seam::FileBytes(InRoot("%R\\wide.log")));
 }
 
 }  // namespace

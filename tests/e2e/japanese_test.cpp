@@ -250,11 +250,21 @@ std::string Times(const std::string& text, int count) {
     return out;
 }
 
-TEST_F(JapaneseTest, LogNameThatExpandsPastItsBufferGivesNoLog) {
-    // 262 characters in 515 bytes: the expansion's count (263) says it fits 512.
-    const std::string folder = "C:\\" + Times(kTe, 84);
-    const std::string name = folder + "\\" + Times(kTe, 84) + "\\" + Times(kTe, 85) + ".log";
-    ASSERT_EQ(515u, name.size());
+std::wstring WideOf(const std::string& ansi) {
+    wchar_t wide[1024] = L"";
+    MultiByteToWideChar(CP_ACP, 0, ansi.c_str(), -1, wide, 1024);
+    wide[1023] = L'\0';
+    return wide;
+}
+
+TEST_F(JapaneseTest, LogNameOfMoreBytesThanATextHoldsExpandsWholeInUnicodeAndIsWritten) {
+    // 265 characters in 520 bytes: the ANSI expansion could not hold it in a
+    // text (its count of characters even said it fitted); the Unicode one holds
+    // it whole. Each part stays within what a Unix file name may have.
+    const std::string folder = "C:\\" + Times(kTe, 60);
+    const std::string inner = folder + "\\" + Times(kTe, 60) + "\\" + Times(kTe, 60);
+    const std::string name = inner + "\\" + Times(kTe, 75) + ".log";
+    ASSERT_EQ(520u, name.size());
     ASSERT_FALSE(e2e::Exists(folder));
     ASSERT_TRUE(SetEnvironmentVariableA("E2E_LONG_LOG", name.c_str()));
     WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe", "LOG_FILE=%E2E_LONG_LOG%"});
@@ -265,9 +275,16 @@ TEST_F(JapaneseTest, LogNameThatExpandsPastItsBufferGivesNoLog) {
     SetEnvironmentVariableA("E2E_LONG_LOG", nullptr);
 
     ASSERT_TRUE(Finished(run));
-    EXPECT_EQ(0u, run.exitCode) << "the run is the same without its log";
-    EXPECT_FALSE(e2e::Exists(folder)) << "no folder of a name the profile does not give";
-    EXPECT_FALSE(e2e::Exists(name.substr(0, name.size() - 4)));
+    EXPECT_EQ(0u, run.exitCode);
+    // Past MAX_PATH: asked with the wide call, as the launcher opened it.
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(WideOf(name).c_str()))
+        << "the log under its whole name";
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+              GetFileAttributesW(WideOf(name.substr(0, name.size() - 4)).c_str()))
+        << "no file of a cut name";
+    DeleteFileW(WideOf(name).c_str());
+    RemoveDirectoryW(WideOf(inner).c_str());
+    RemoveDirectoryW(WideOf(folder + "\\" + Times(kTe, 60)).c_str());
     e2e::RemoveTree(folder);
 }
 

@@ -331,7 +331,7 @@ TEST_F(OutcomeTest, MissingLogFoldersAreMadeForSystemAndAdministrators) {
     const std::vector<std::string> texts = e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log)));
     ASSERT_GE(texts.size(), 2u) << "no log at " << log;
     EXPECT_EQ("log folder made: " + Root() + "\\ProgramData, with the folders below it, for SYSTEM, "
-              "Administrators and the account that runs setup.exe only",
+              "Administrators and its owner (the account that made it) only",
               texts[1]);
     // Wine keeps no access list of its own: it maps one onto the Unix mode
     // bits, which still shows whether everybody may read.
@@ -378,6 +378,137 @@ TEST_F(OutcomeTest, NoLogThroughASymbolicLinkOnItsPath) {
     EXPECT_TRUE(e2e::RunUnixCommand("Z:\\bin\\rm " + link, [&] { return !e2e::Exists(linkPath); }));
 }
 
+// A folder link as Wine shows one: a Unix symbolic link, made with the Unix ln.
+bool MakeFolderLink(const std::string& root, const std::string& target, const std::string& linkPath) {
+    const std::string link = e2e::UnixNameOf(root) + linkPath.substr(root.size());
+    std::string unixLink = link;
+    std::replace(unixLink.begin(), unixLink.end(), '\\', '/');
+    return e2e::RunUnixCommand("Z:\\bin\\ln -s " + e2e::UnixNameOf(target) + " " + unixLink,
+                               [&] { return e2e::Exists(linkPath); });
+}
+
+std::string WithSlashes(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+}
+
+TEST_F(OutcomeTest, NoLogThroughALinkSpelledWithSlashesOrAsADevicePathAndPlainFoldersStillLog) {
+    if (!e2e::UnderWine()) GTEST_SKIP() << "makes the link with the Unix ln";
+    ArrangeClient(4, 91);
+    e2e::MakeDirectories(Root() + "\\target");
+    e2e::MakeDirectories(Root() + "\\plain");
+    const std::string linkPath = Root() + "\\link";
+    ASSERT_TRUE(MakeFolderLink(Root(), Root() + "\\target", linkPath));
+    ASSERT_NE(0u, GetFileAttributesA(linkPath.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT)
+        << "Wine shows the link as a reparse point by path";
+    InstallerRecordsStatus("installer", "1");
+    const std::string inLink = Root() + "\\link\\setup.log";
+    const std::string inPlain = Root() + "\\plain\\setup.log";
+    struct Spelling {
+        std::string logFile;
+        bool written;   // in plain; never in target
+    } spellings[] = {
+        {WithSlashes(inLink), false},
+        {Root() + "\\link/setup.log", false},
+        {Root() + "/link\\setup.log", false},
+        {"\\\\?\\" + inLink, false},
+        {"\\\\.\\" + inLink, false},
+        {WithSlashes("\\\\?\\" + inLink), false},
+        {WithSlashes(inPlain), true},
+        {"\\\\?\\" + inPlain, false},   // refused whatever it names
+    };
+    for (const Spelling& spelling : spellings) {
+        DeleteFileA(inPlain.c_str());
+        WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe", "LOG_FILE=" + spelling.logFile,
+                      "[PostInstall]", "Command1=cmd1.exe"});
+
+        WatchedRun run = Launch("/s");
+
+        ASSERT_TRUE(Finished(run)) << spelling.logFile;
+        EXPECT_EQ(0u, run.exitCode) << spelling.logFile << ": the run is the same without its log";
+        EXPECT_TRUE(ChainRan()) << spelling.logFile;
+        EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log")) << spelling.logFile
+                                                                   << ": the log followed the link";
+        EXPECT_EQ(spelling.written, e2e::Exists(inPlain)) << spelling.logFile;
+    }
+    EXPECT_TRUE(e2e::RunUnixCommand("Z:\\bin\\rm " + WithSlashes(e2e::UnixNameOf(Root())) + "/link",
+                                    [&] { return !e2e::Exists(linkPath); }));
+}
+
+// Swaps the folder on the log's way for one whose "logs" is a link, and
+// back, as fast as a Wine process can, until told to stop. Wine's MoveFileW
+// follows a Unix link it is asked to move (it would move the target), so the
+// link stays where it is and two real folders trade places above it.
+struct Swapper {
+    std::wstring current, plainAside, linked;
+    volatile LONG stop = 0;
+    volatile LONG swaps = 0;
+    volatile LONG refused = 0;
+};
+
+DWORD WINAPI SwapFolderForLink(void* context) {
+    Swapper& s = *static_cast<Swapper*>(context);
+    while (!s.stop) {
+        if (!MoveFileW(s.current.c_str(), s.plainAside.c_str())) {
+            InterlockedIncrement(&s.refused);   // held by a run
+            Sleep(0);
+            continue;
+        }
+        if (MoveFileW(s.linked.c_str(), s.current.c_str())) {
+            InterlockedIncrement(&s.swaps);
+            Sleep(1);
+            while (!MoveFileW(s.current.c_str(), s.linked.c_str())) Sleep(0);
+        }
+        while (!MoveFileW(s.plainAside.c_str(), s.current.c_str())) Sleep(0);
+    }
+    return 0;
+}
+
+std::wstring WideOf(const std::string& ascii) { return std::wstring(ascii.begin(), ascii.end()); }
+
+TEST_F(OutcomeTest, FolderSwappedForALinkWhileRunsLogNeverPutsALogIntoTheLinksTarget) {
+    if (!e2e::UnderWine()) GTEST_SKIP() << "makes the link with the Unix ln";
+    ArrangeClient(4, 91);
+    e2e::MakeDirectories(Root() + "\\target");
+    e2e::MakeDirectories(Root() + "\\race\\current\\logs");
+    e2e::MakeDirectories(Root() + "\\race\\linked");
+    ASSERT_TRUE(MakeFolderLink(Root(), Root() + "\\target", Root() + "\\race\\linked\\logs"));
+    InstallerRecordsStatus("installer", "1");
+    WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe",
+                  "LOG_FILE=" + Root() + "\\race\\current\\logs\\setup.log"});
+    Swapper swapper;
+    swapper.current = WideOf(Root() + "\\race\\current");
+    swapper.plainAside = WideOf(Root() + "\\race\\plain");
+    swapper.linked = WideOf(Root() + "\\race\\linked");
+    HANDLE thread = CreateThread(nullptr, 0, SwapFolderForLink, &swapper, 0, nullptr);
+    ASSERT_NE(nullptr, thread);
+
+    const int kRuns = 16;
+    for (int i = 0; i < kRuns; ++i) {
+        WatchedRun run = Launch("/s");
+        ASSERT_TRUE(Finished(run));
+        EXPECT_EQ(0u, run.exitCode) << "the run is the same with or without its log";
+        EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log")) << "run " << i;
+    }
+    InterlockedExchange(&swapper.stop, 1);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    const std::string real = e2e::ReadBytes(Root() + "\\race\\current\\logs\\setup.log");
+    int logged = 0;
+    for (size_t at = real.find("] exit code 0: "); at != std::string::npos; at = real.find("] exit code 0: ", at + 1))
+        ++logged;
+    std::printf("race: %d of %d runs logged in the real folder, %ld swaps, %ld refused while held\n",
+                logged, kRuns, static_cast<long>(swapper.swaps), static_cast<long>(swapper.refused));
+    EXPECT_GT(swapper.swaps, kRuns) << "the swapper hardly swapped: the race was not run";
+    const DWORD linked = GetFileAttributesW((swapper.linked + L"\\logs").c_str());
+    EXPECT_NE(0u, linked & FILE_ATTRIBUTE_REPARSE_POINT) << "the link is still where it was";
+    EXPECT_TRUE(e2e::Exists(Root() + "\\target")) << "the link's target stayed where it was";
+    EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log"));
+    EXPECT_TRUE(e2e::RunUnixCommand(
+        "Z:\\bin\\rm " + WithSlashes(e2e::UnixNameOf(Root())) + "/race/linked/logs",
+        [&] { return !e2e::Exists(Root() + "\\race\\linked\\logs"); }));
+}
+
 // ----- 64-bit Windows: what a 32-bit program sees there ---------------------------------
 
 using e2e::UnderWow64;
@@ -422,31 +553,53 @@ protected:
     }
 };
 
-TEST_F(Only64BitViewTest, ClientKeysOnlyInThe64BitViewCountAsMissingAndTheLogSaysWhere) {
+struct Only64Case {
+    DWORD minor;
+    unsigned long exitCode;
+    std::vector<std::string> boxes;
+    std::string versionLine;
+};
+
+TEST_F(Only64BitViewTest, ClientOnlyInThe64BitViewIsFoundThereAndALowVersionWarns) {
     if (!UnderWow64()) GTEST_SKIP() << "64-bit Windows only";
-    HKEY key;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE,
-                                             "SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion", 0,
-                                             nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
-                                             &key, nullptr));
-    const DWORD major = 4, minor = 91;
-    RegSetValueExA(key, "MajorVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&major), 4);
-    RegSetValueExA(key, "MinorVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&minor), 4);
-    RegCloseKey(key);
-    WriteOutcomeProfile({});
+    const Only64Case cases[] = {
+        {91, 0, {}, "network client: version 4.91, 4.80 or later"},
+        {79, 0, {"Novell Client version 4.80 or higher is recommended to install this product.\n\n"},
+         "network client: version 4.79, older than 4.80"},
+    };
+    for (const Only64Case& c : cases) {
+        HKEY key;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                                                 "SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion", 0,
+                                                 nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY, nullptr,
+                                                 &key, nullptr));
+        const DWORD major = 4;
+        RegSetValueExA(key, "MajorVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&major), 4);
+        RegSetValueExA(key, "MinorVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.minor), 4);
+        RegCloseKey(key);
+        DeleteFileA(Log().c_str());
+        WriteOutcomeProfile({});
+        InstallerRecordsStatus("installer", "1");
 
-    WatchedRun run = Launch("/s");
+        WatchedRun run = Launch("/s");
 
-    ASSERT_TRUE(Finished(run));
-    EXPECT_EQ(1u, run.exitCode) << "the decision is the 32-bit view's";
-    ASSERT_EQ(1u, run.boxes.size());
-    EXPECT_EQ(0u, run.boxes[0].text.rfind("Novell Client for Windows is not installed", 0));
-    const std::vector<std::string> texts = LogTexts();
-    EXPECT_NE(std::find(texts.begin(), texts.end(),
-                        "network client: key HKLM\\SOFTWARE\\Novell is missing from the 32-bit "
-                        "registry view; it exists in the 64-bit registry view, which a 32-bit program "
-                        "does not read"),
-              texts.end());
+        ASSERT_TRUE(Finished(run));
+        EXPECT_EQ(c.exitCode, run.exitCode) << c.minor;
+        std::vector<std::string> boxes;
+        for (const SeenBox& box : run.boxes) boxes.push_back(box.text);
+        EXPECT_EQ(c.boxes, boxes);
+        EXPECT_FALSE(StartsOf("installer").empty()) << "the run goes on to the installer";
+        const std::vector<std::string> texts = LogTexts();
+        for (const std::string& line :
+             {"network client: key HKLM\\SOFTWARE\\Novell not opened (" + e2e::WindowsErrorText(2) + ")",
+              std::string("network client: the record is missing from the 32-bit registry view; the "
+                          "64-bit registry view is read"),
+              std::string("network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
+                          "opened in the 64-bit registry view"),
+              c.versionLine})
+            EXPECT_NE(std::find(texts.begin(), texts.end(), line), texts.end())
+                << line << "\n" << ::testing::PrintToString(texts);
+    }
 }
 
 }  // namespace

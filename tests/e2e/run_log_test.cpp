@@ -110,7 +110,8 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepWithStampAndProcessId) {
              "marker deleted: " + markers + "\\base.ver",
              "template \"" + e2e::Upper(templatePath) + "\" passed: it exists and is writable",
              "colour depth: " + depth + " bits per pixel",
-             "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion opened",
+             "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion opened in "
+             "the 32-bit registry view",
              "network client: value MajorVersion = 4 (type 4, 4 bytes)",
              "network client: value MinorVersion = 91 (type 4, 4 bytes)",
              "network client: version 4.91, 4.80 or later",

@@ -83,6 +83,28 @@ std::string BoundaryValue(FuzzedDataProvider& input)
     return value;
 }
 
+// The log's name spelled as an administrator or an attacker may: device
+// prefixes, slashes and backslashes mixed and doubled, a share or a drive,
+// the link folder C:\\Lnk, dots, a hard-linked file, random parts.
+std::string SpelledLogName(FuzzedDataProvider& input)
+{
+    static const char* const prefixes[] = {"", "", "\\\\?\\", "\\\\.\\", "//?/", "//./", "\\??\\"};
+    static const char* const roots[] = {"C:", "c:", "\\\\server\\logs", "//server/logs", "", "C:."};
+    static const char* const separators[] = {"\\", "/", "\\\\", "//", "\\/"};
+    static const char* const parts[] = {"Logs", "Lnk", "lnk", "..", ".", "Set", "new", "Lnk."};
+    static const char* const files[] = {"setup.log", "twin.log", "twin.LOG", "", "x"};
+    std::string name = input.PickValueInArray(prefixes);
+    name += input.PickValueInArray(roots);
+    for (int i = input.ConsumeIntegralInRange(0, 4); i > 0; --i) {
+        name += input.PickValueInArray(separators);
+        name += input.ConsumeBool() ? std::string(input.PickValueInArray(parts))
+                                    : input.ConsumeRandomLengthString(12);
+    }
+    name += input.PickValueInArray(separators);
+    name += input.PickValueInArray(files);
+    return name;
+}
+
 std::vector<unsigned char> Bytes(FuzzedDataProvider& input, size_t most)
 {
     std::string text = input.ConsumeRandomLengthString(most);
@@ -240,9 +262,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     world.station = static_cast<scripted::Station>(input.ConsumeIntegralInRange(0, 2));
     world.writableFolders = {"C:\\SET", "C:\\LOGS"};
+    // A folder that is a link, seen by path (as Wine shows one), by handle (as
+    // Windows does) or both, and a log file with a second hard link.
+    scripted::AddFolder("C:\\Lnk");
+    const unsigned long seenBy = input.ConsumeIntegralInRange(1, 3);
+    world.files["C:\\LNK"].attributes = (seenBy & 1) ? 0x410ul : 0x10ul;
+    world.files["C:\\LNK"].attributesByHandle = (seenBy & 2) ? 0x410ul : 0x10ul;
+    scripted::PutFileBytes("C:\\Logs\\twin.log", "", 0x20);
+    world.files["C:\\LOGS\\TWIN.LOG"].links = 2;
     if (input.ConsumeBool()) {
         std::string logFile;
-        switch (input.ConsumeIntegralInRange(0, 4)) {
+        switch (input.ConsumeIntegralInRange(0, 5)) {
+        case 5: logFile = SpelledLogName(input); break;
         case 0: logFile = input.ConsumeRandomLengthString(700); break;
         case 1: logFile = "%" + input.ConsumeRandomLengthString(40) + "%\\setup.log"; break;
         case 2: logFile = "C:\\Logs\\" + input.ConsumeRandomLengthString(300); break;
@@ -281,6 +312,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const std::string& log = file.second.bytes;
         if (log.empty())
             continue;
+        // The scripted world takes no ".." or trailing dot away, as Windows
+        // would: only the link's own spelling tells.
+        Require(file.first.compare(0, 7, "C:\\LNK\\") != 0, "a log written through a link");
+        Require(file.first != "C:\\LOGS\\TWIN.LOG", "a log written into a hard-linked file");
+        Require(file.first.find('/') == std::string::npos, "a log path walked without its slashes");
+        Require(file.first.compare(0, 4, "\\\\?\\") != 0 && file.first.compare(0, 4, "\\\\.\\") != 0 &&
+                    file.first.compare(0, 4, "\\??\\") != 0,
+                "a log written through a device path");
         Require(++logsWritten == 1, "more than one log");
         Require(log.size() >= 2 && log.compare(log.size() - 2, 2, "\r\n") == 0,
                 "a log line without its end");

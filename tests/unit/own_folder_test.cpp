@@ -79,7 +79,8 @@ TEST_F(LauncherTest, StartLineSaysHowTheFolderIsNamed) {
 
     EXPECT_EQ(Run(""), 0);
 
-    const std::string log = FileBytesOf("C:\\____~J0Q\\setup.log");
+    // The log's relative name is the folder's by its UTF-16 name.
+    const std::string log = FileBytesOf("C:\\Установка\\setup.log");
     EXPECT_NE(log.find(" started: C:\\?????????\\setup.exe; code page lacks folder C:\\?????????, "
                        "named C:\\____~J0Q\r\n"),
               std::string::npos)

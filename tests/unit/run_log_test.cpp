@@ -119,7 +119,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
                   "template \"C:\\SILENT.INI\" passed: it exists and is writable",
                   "colour depth: 32 bits per pixel",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
-                  "opened",
+                  "opened in the 32-bit registry view",
                   "network client: value MajorVersion = 4 (type 4, 4 bytes)",
                   "network client: value MinorVersion = 91 (type 4, 4 bytes)",
                   "network client: version 4.91, 4.80 or later",
@@ -208,8 +208,11 @@ TEST_F(RunLogTest, StopWhereNobodyCanAnswerSaysWhatTheBoxWouldHaveSaid) {
                   "colour check passed over: nobody sees this window station",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation not opened "
                   "(Windows error 2: The system cannot find the file specified.)",
-                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation is missing from "
-                  "the 32-bit registry view and from the 64-bit registry view",
+                  "network client: the record is missing from the 32-bit registry view; the "
+                  "64-bit registry view is read",
+                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation not opened in "
+                  "the 64-bit registry view (Windows error 2: The system cannot find the file "
+                  "specified.)",
                   "message box NOVELL_NOT_EXIST passed over (nobody can answer it): caption "
                   "\"Backup Setup\", text \"Novell Client for Windows is not installed on the "
                   "computer.\\n\\nPlease install the Novell Client prior to installing the Corvalin "
@@ -241,7 +244,7 @@ TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsErrorWithItsTe
                   "template: none named",
                   "colour depth: 32 bits per pixel",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
-                  "opened",
+                  "opened in the 32-bit registry view",
                   "network client: value MajorVersion = 4 (type 4, 4 bytes)",
                   "network client: value MinorVersion not read (Windows error 234: More data is "
                   "available.)",
@@ -648,54 +651,116 @@ TEST_F(RunLogTest, MarkerInAMissingFolderIsAbsentAndOneThatCannotGoIsAnError) {
               lines.end()) << ::testing::PrintToString(lines);
 }
 
-// --- the network client's key in the other registry view ----------------------------------
+// --- the network client's record in either registry view --------------------------------
 
 struct ViewCase {
     const char* name;
     bool underWow64;
-    bool in64BitView;
-    Lines lines;   // after the line that says the key was not opened
+    bool in32BitView;                      // the record as the fixture has it, 4.91
+    std::optional<unsigned long> minor64;  // a record 4.<minor64> in the 64-bit view
+    int exitCode;
+    Lines boxes;
+    Lines clientLines;   // the log's network client lines
+    bool asks64BitView;  // whether a key is opened in the 64-bit view at all
 };
 
 void PrintTo(const ViewCase& c, std::ostream* os) { *os << c.name; }
 
-class OtherViewTest : public RunLogTest, public ::testing::WithParamInterface<ViewCase> {};
+class RegistryViewTest : public RunLogTest, public ::testing::WithParamInterface<ViewCase> {};
 
-TEST_P(OtherViewTest, MissingClientKeySaysWhetherThe64BitViewHasItAndTheDecisionStands) {
+const char kNotInstalledBox[] =
+    "Novell Client for Windows is not installed on the computer.\n\nPlease install the Novell "
+    "Client prior to installing the Corvalin Tessarin Backup components.\n";
+const char kTooOldBox[] =
+    "Novell Client version 4.80 or higher is recommended to install this product.\n\n";
+const char kMissingIn32[] =
+    "network client: key HKLM\\SOFTWARE\\Novell not opened (Windows error 2: The system cannot "
+    "find the file specified.)";
+const char kReading64[] =
+    "network client: the record is missing from the 32-bit registry view; the 64-bit registry "
+    "view is read";
+
+TEST_P(RegistryViewTest, RecordMissingFromThe32BitViewIsReadFromThe64BitViewUnderWow64) {
     const ViewCase& c = GetParam();
     Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
-    RemoveRegistryKey("SOFTWARE\\Novell");
+    if (!c.in32BitView) RemoveRegistryKey("SOFTWARE\\Novell");
     world().separate64BitView = true;
     RegistryKeyAt64("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
-    if (c.in64BitView) RegistryKeyAt64("SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion");
+    if (c.minor64) {
+        RegistryKey& key = RegistryKeyAt64("SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion");
+        key.values["majorversion"] = RegistryValue{kRegDword, {4, 0, 0, 0}};
+        key.values["minorversion"] =
+            RegistryValue{kRegDword, {static_cast<unsigned char>(*c.minor64), 0, 0, 0}};
+    }
     if (!c.underWow64) world().wow64Process2 = std::make_pair<unsigned short, unsigned short>(0, 0x14C);
 
-    EXPECT_EQ(Run("/s"), 1);
+    EXPECT_EQ(Run("/s"), c.exitCode);
 
-    EXPECT_EQ(BoxTexts().size(), 1u);
-    const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
-    const std::string notOpened = "network client: key HKLM\\SOFTWARE\\Novell not opened (Windows "
-                                  "error 2: The system cannot find the file specified.)";
-    auto at = std::find(lines.begin(), lines.end(), notOpened);
-    ASSERT_NE(at, lines.end()) << ::testing::PrintToString(lines);
-    EXPECT_EQ(Lines(at + 1, at + 1 + static_cast<long>(c.lines.size())), c.lines);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    Lines client;
+    for (const std::string& line : LogLines("C:\\LOGS\\SETUP.LOG"))
+        if (line.rfind("network client:", 0) == 0) client.push_back(line);
+    EXPECT_EQ(client, c.clientLines);
+    bool asked64 = false;
+    // The client's record only: the context lines read their own keys in
+    // the view they need.
+    for (const RegistryOpen& open : world().registryOpens)
+        if (open.subKey.find("Novell") != std::string::npos)
+            asked64 = asked64 || (open.access & 0x100ul) != 0;
+    EXPECT_EQ(asked64, c.asks64BitView);
+    for (const RegistryOpen& open : world().registryOpens)
+        EXPECT_EQ(open.access & ~0x100ul, 0x20019ul) << open.subKey << ": KEY_READ only";
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Views, OtherViewTest,
+    Views, RegistryViewTest,
     ::testing::Values(
-        ViewCase{"OnlyIn64BitView", true, true,
-                 {"network client: key HKLM\\SOFTWARE\\Novell is missing from the 32-bit registry "
-                  "view; it exists in the 64-bit registry view, which a 32-bit program does not read"}},
-        ViewCase{"InNeitherView", true, false,
-                 {"network client: key HKLM\\SOFTWARE\\Novell is missing from the 32-bit registry "
-                  "view and from the 64-bit registry view"}},
-        // 32-bit Windows has one view: nothing more to say.
-        ViewCase{"On32BitWindows", false, true, {"message box NOVELL_NOT_EXIST shown: caption "
-                  "\"Corvalin Tessarin Backup Installation\", text \"Novell Client for Windows is "
-                  "not installed on the computer.\\n\\nPlease install the Novell Client prior to "
-                  "installing the Corvalin Tessarin Backup components.\\n\""}}),
+        ViewCase{"FoundOnlyIn64BitView", true, false, 91ul, 0, {},
+                 {kMissingIn32, kReading64,
+                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
+                  "opened in the 64-bit registry view",
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
+                  "network client: value MinorVersion = 91 (type 4, 4 bytes)",
+                  "network client: version 4.91, 4.80 or later"},
+                 true},
+        ViewCase{"TooOldIn64BitView", true, false, 79ul, 0, {kTooOldBox},
+                 {kMissingIn32, kReading64,
+                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
+                  "opened in the 64-bit registry view",
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
+                  "network client: value MinorVersion = 79 (type 4, 4 bytes)",
+                  "network client: version 4.79, older than 4.80"},
+                 true},
+        ViewCase{"InNeitherView", true, false, std::nullopt, 1, {kNotInstalledBox},
+                 {kMissingIn32, kReading64,
+                  "network client: key HKLM\\SOFTWARE\\Novell not opened in the 64-bit registry "
+                  "view (Windows error 2: The system cannot find the file specified.)"},
+                 true},
+        // Found in our own view: the 64-bit view is not asked, whatever it holds.
+        ViewCase{"FoundIn32BitViewAsBefore", true, true, 70ul, 0, {},
+                 {"network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
+                  "opened in the 32-bit registry view",
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
+                  "network client: value MinorVersion = 91 (type 4, 4 bytes)",
+                  "network client: version 4.91, 4.80 or later"},
+                 false},
+        // 32-bit Windows has one view.
+        ViewCase{"NotUnderWow64", false, false, 91ul, 1, {kNotInstalledBox}, {kMissingIn32}, false}),
     [](const ::testing::TestParamInfo<ViewCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunLogTest, KeyClosedToUsInThe32BitViewDecidesThereAndThe64BitViewIsNotRead) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    RegistryKeyAt("SOFTWARE\\Novell").allowsRead = false;
+    world().separate64BitView = true;
+    RegistryKeyAt64("SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion");
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    EXPECT_EQ(BoxTexts(), Lines{kNotInstalledBox});
+    for (const RegistryOpen& open : world().registryOpens)
+        if (open.subKey.find("Novell") != std::string::npos)
+            EXPECT_EQ(open.access & 0x100ul, 0ul) << open.subKey;
+}
 
 // --- the log's folders and reparse points -------------------------------------------------
 
@@ -710,15 +775,12 @@ TEST_F(RunLogTest, MissingFoldersAreMadeForAdministratorsOnlyBelowTheRoot) {
     ASSERT_EQ(world().madeFolders.size(), 2u);
     EXPECT_EQ(world().madeFolders[0].path, "C:\\ProgramData\\Vendor");
     EXPECT_EQ(world().madeFolders[1].path, "C:\\ProgramData\\Vendor\\Logs");
-    // The account that runs setup.exe too: on a share SYSTEM and
-    // Administrators are the server's, and the folder would lock its maker out.
+    // Owner Rights, not the token's user: whoever made the folder.
     for (const FolderMade& made : world().madeFolders)
-        EXPECT_EQ(made.sddl, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)"
-                             "(A;OICI;FA;;;S-1-5-21-1004336348-1177238915-682003330-1001)")
-            << made.path;
+        EXPECT_EQ(made.sddl, "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)") << made.path;
     EXPECT_EQ(LineBeginning(LogLines("C:\\PROGRAMDATA\\VENDOR\\LOGS\\SETUP.LOG"), "log folder made: "),
               "log folder made: C:\\ProgramData\\Vendor, with the folders below it, for "
-              "SYSTEM, Administrators and the account that runs setup.exe only");
+              "SYSTEM, Administrators and its owner (the account that made it) only");
     EXPECT_EQ(world().fileOpens.back().flagsAndAttributes, 0x00200000ul)
         << "FILE_FLAG_OPEN_REPARSE_POINT: a link planted as the file is not followed";
 }
@@ -806,5 +868,241 @@ INSTANTIATE_TEST_SUITE_P(
                       ReparseCase{"LogsFolder", "C:\\ProgramData\\Vendor\\Logs"},
                       ReparseCase{"TheFileItself", "C:\\ProgramData\\Vendor\\Logs\\setup.log"}),
     [](const ::testing::TestParamInfo<ReparseCase>& info) { return std::string(info.param.name); });
+
+// --- the log's path however it is spelled, and the folders held on its way --------------
+
+const char kLogs[] = "C:\\ProgramData\\Vendor\\Logs";
+const char kLogFile[] = "C:\\PROGRAMDATA\\VENDOR\\LOGS\\SETUP.LOG";
+
+enum class SeenBy { Nobody, Path, Handle, PathAndHandle };
+
+struct SpellingCase {
+    const char* name;
+    std::string logFile;
+    std::string link;          // a folder or the file that is a junction or link; "" for none
+    SeenBy seenBy;             // who tells that it is one
+    unsigned long links;       // the log file's hard links
+    bool written;              // the log lands in kLogFile
+};
+
+void PrintTo(const SpellingCase& c, std::ostream* os) { *os << c.name; }
+
+class LogSpellingTest : public RunLogTest, public ::testing::WithParamInterface<SpellingCase> {};
+
+TEST_P(LogSpellingTest, EverySpellingOfThePathIsWalkedOrRefusedAndTheRunIsTheSame) {
+    const SpellingCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", c.logFile);
+    Profile("PostInstall", "Command1", "after.exe");
+    AddFolder("C:\\ProgramData");
+    AddFolder("C:\\ProgramData\\Vendor");
+    AddFolder(kLogs);
+    PutFileBytes(std::string(kLogs) + "\\setup.log", "", 0x20);
+    world().files[kLogFile].links = c.links;
+    if (c.link == "C:") world().files["C:"] = FileEntry{0x10, true, "C:"};   // the drive's root
+    if (!c.link.empty()) {
+        FileEntry& entry = world().files[Upper(c.link)];
+        const unsigned long plain = entry.attributes;
+        const unsigned long link = plain | 0x400;   // FILE_ATTRIBUTE_REPARSE_POINT
+        entry.attributes = c.seenBy == SeenBy::Path || c.seenBy == SeenBy::PathAndHandle ? link : plain;
+        entry.attributesByHandle =
+            c.seenBy == SeenBy::Handle || c.seenBy == SeenBy::PathAndHandle ? link : plain;
+    }
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_EQ(StartedCommandLines(), (Lines{"install.cmd /s", "after.exe"}));
+    EXPECT_EQ(BoxTexts(), Lines{});
+    EXPECT_EQ(world().madeFolders.size(), 0u);
+    if (!c.written) {
+        EXPECT_EQ(FileBytesOf(kLogFile), "");
+        return;
+    }
+    const Lines lines = LogLines(kLogFile);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), "exit code 0: success");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spellings, LogSpellingTest,
+    ::testing::Values(
+        SpellingCase{"Backslashes", "C:\\ProgramData\\Vendor\\Logs\\setup.log", "", SeenBy::Nobody, 1, true},
+        SpellingCase{"Slashes", "C:/ProgramData/Vendor/Logs/setup.log", "", SeenBy::Nobody, 1, true},
+        SpellingCase{"Mixed", "C:\\ProgramData/Vendor\\Logs/setup.log", "", SeenBy::Nobody, 1, true},
+        SpellingCase{"DoubledBackslashes", "C:\\\\ProgramData\\\\Vendor\\Logs\\setup.log", "",
+                     SeenBy::Nobody, 1, true},
+        // Device paths reach the system unchanged: never walked, never written.
+        SpellingCase{"Win32FilePrefix", "\\\\?\\C:\\ProgramData\\Vendor\\Logs\\setup.log", "",
+                     SeenBy::Nobody, 1, false},
+        SpellingCase{"DevicePrefix", "\\\\.\\C:\\ProgramData\\Vendor\\Logs\\setup.log", "",
+                     SeenBy::Nobody, 1, false},
+        SpellingCase{"Win32FilePrefixWithSlashes", "//?/C:/ProgramData/Vendor/Logs/setup.log", "",
+                     SeenBy::Nobody, 1, false},
+        SpellingCase{"DevicePrefixWithSlashes", "//./C:/ProgramData/Vendor/Logs/setup.log", "",
+                     SeenBy::Nobody, 1, false},
+        SpellingCase{"NtPrefix", "\\??\\C:\\ProgramData\\Vendor\\Logs\\setup.log", "", SeenBy::Nobody,
+                     1, false},
+        // A link at each level, told by the handle as Windows tells it...
+        SpellingCase{"LinkBelowTheRootByHandle", "C:/ProgramData/Vendor/Logs/setup.log",
+                     "C:\\ProgramData", SeenBy::Handle, 1, false},
+        SpellingCase{"LinkInTheMiddleByHandle", "C:/ProgramData\\Vendor/Logs\\setup.log",
+                     "C:\\ProgramData\\Vendor", SeenBy::Handle, 1, false},
+        SpellingCase{"LinkAsTheLogsFolderByHandle", "C:\\ProgramData\\Vendor\\Logs/setup.log", kLogs,
+                     SeenBy::Handle, 1, false},
+        SpellingCase{"LinkAsTheFileByHandle", "C:/ProgramData/Vendor/Logs/setup.log",
+                     "C:\\ProgramData\\Vendor\\Logs\\setup.log", SeenBy::Handle, 1, false},
+        // ... and by the path alone, as Wine tells it for a Unix link.
+        SpellingCase{"LinkBelowTheRootByPath", "C:/ProgramData/Vendor/Logs/setup.log",
+                     "C:\\ProgramData", SeenBy::Path, 1, false},
+        SpellingCase{"LinkInTheMiddleByPath", "C:\\ProgramData/Vendor/Logs/setup.log",
+                     "C:\\ProgramData\\Vendor", SeenBy::Path, 1, false},
+        SpellingCase{"Win32FilePrefixToALinkedFolder", "\\\\?\\C:\\ProgramData\\Vendor\\Logs\\setup.log",
+                     kLogs, SeenBy::Path, 1, false},
+        SpellingCase{"LinkAsTheLogsFolderByPathAndHandle", "C:/ProgramData/Vendor/Logs/setup.log",
+                     kLogs, SeenBy::PathAndHandle, 1, false},
+        // A second name of the file may be anybody's file.
+        SpellingCase{"HardLinkedFile", "C:\\ProgramData\\Vendor\\Logs\\setup.log", "", SeenBy::Nobody,
+                     2, false},
+        // Wine calls every drive's root a link by path: the root is asked by handle only.
+        SpellingCase{"RootALinkByPathOnly", "C:/ProgramData/Vendor/Logs/setup.log", "C:",
+                     SeenBy::Path, 1, true},
+        SpellingCase{"RootALinkByHandle", "C:/ProgramData/Vendor/Logs/setup.log", "C:",
+                     SeenBy::Handle, 1, false}),
+    [](const ::testing::TestParamInfo<SpellingCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunLogTest, EveryFolderFromTheRootDownIsHeldUntilTheFileIsOpen) {
+    Profile("GENERAL", "LOG_FILE", "C:/ProgramData/Vendor/Logs/setup.log");
+    AddFolder("C:\\ProgramData");
+    AddFolder("C:\\ProgramData\\Vendor");
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    const FileOpen& log = world().fileOpens.front();
+    EXPECT_TRUE(log.wide);
+    EXPECT_EQ(log.name, "C:\\ProgramData\\Vendor\\Logs\\setup.log");
+    EXPECT_EQ(log.heldFolders, (Lines{"C:\\", "C:\\PROGRAMDATA", "C:\\PROGRAMDATA\\VENDOR",
+                                      "C:\\PROGRAMDATA\\VENDOR\\LOGS"}));
+    Lines opened;
+    for (const FolderOpen& folder : world().folderOpens) {
+        if (!folder.opened) continue;
+        opened.push_back(folder.path);
+        EXPECT_EQ(folder.desiredAccess, 0x21ul) << "FILE_LIST_DIRECTORY | FILE_TRAVERSE";
+        EXPECT_EQ(folder.shareMode, 0x3ul) << "read and write, never delete: no rename";
+        EXPECT_EQ(folder.flagsAndAttributes, 0x02200000ul)
+            << "FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT";
+    }
+    // The missing Logs folder is made, then opened and held like the others.
+    EXPECT_EQ(opened, (Lines{"C:\\", "C:\\ProgramData", "C:\\ProgramData\\Vendor",
+                             "C:\\ProgramData\\Vendor\\Logs"}));
+    EXPECT_EQ(log.desiredAccess, 0x4ul);
+    EXPECT_EQ(log.flagsAndAttributes, 0x00200000ul);
+}
+
+TEST_F(RunLogTest, ShareRootIsHeldAndTheLogLandsBelowIt) {
+    Profile("GENERAL", "LOG_FILE", "//server/logs/PC042.log");
+    world().writableFolders = {"\\\\SERVER\\LOGS"};
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    EXPECT_EQ(world().fileOpens.front().heldFolders, Lines{"\\\\SERVER\\LOGS\\"});
+    EXPECT_FALSE(FileBytesOf("\\\\server\\logs\\PC042.log").empty());
+}
+
+struct AccessCase {
+    const char* name;
+    std::string logFile;
+    std::map<std::string, unsigned> driveTypes;
+    std::string sddl;
+    std::string line;   // the log's second line
+};
+
+void PrintTo(const AccessCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderAccessTest : public RunLogTest, public ::testing::WithParamInterface<AccessCase> {};
+
+TEST_P(FolderAccessTest, MadeFoldersAdmitSystemAdministratorsAndTheirOwnerProtectedOnlyLocally) {
+    const AccessCase& c = GetParam();
+    Profile("GENERAL", "LOG_FILE", c.logFile);
+    world().driveTypes = c.driveTypes;
+    world().writableFolders = {"\\\\SERVER\\LOGS"};
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    ASSERT_EQ(world().madeFolders.size(), 2u);
+    for (const FolderMade& made : world().madeFolders) EXPECT_EQ(made.sddl, c.sddl) << made.path;
+    std::string file = c.logFile;
+    std::replace(file.begin(), file.end(), '/', '\\');
+    const Lines lines = LogLines(Upper(file));
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, FolderAccessTest,
+    ::testing::Values(
+        AccessCase{"LocalDisk", "C:\\A\\B\\setup.log", {},
+                   "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)",
+                   "log folder made: C:\\A, with the folders below it, for SYSTEM, Administrators "
+                   "and its owner (the account that made it) only"},
+        // A mapped network drive is a share: what the share's folder passes on stays.
+        AccessCase{"NetworkDrive", "N:\\A\\B\\setup.log", {{"N:\\", 4u}},
+                   "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)",
+                   "log folder made on a share: N:\\A, with the folders below it, for SYSTEM, "
+                   "Administrators and its owner (the account that made it), and whom the share's "
+                   "folder lets in by inheritance"},
+        AccessCase{"UncPath", "\\\\server\\logs\\PC042\\run\\setup.log", {},
+                   "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)",
+                   "log folder made on a share: \\\\server\\logs\\PC042, with the folders below it, "
+                   "for SYSTEM, Administrators and its owner (the account that made it), and whom "
+                   "the share's folder lets in by inheritance"},
+        AccessCase{"UncPathWithSlashes", "//server/logs/PC042/run/setup.log", {},
+                   "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;OICI;FA;;;S-1-3-4)",
+                   "log folder made on a share: \\\\server\\logs\\PC042, with the folders below it, "
+                   "for SYSTEM, Administrators and its owner (the account that made it), and whom "
+                   "the share's folder lets in by inheritance"}),
+    [](const ::testing::TestParamInfo<AccessCase>& info) { return std::string(info.param.name); });
+
+TEST_F(RunLogTest, NameInAnotherScriptIsExpandedInUtf16AndNamesTheRightFile) {
+    // "Юрий": the ANSI code page (1252) spells it "????", a best-fit twin's name.
+    world().environment["USERNAME"] = "\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9";
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\%USERNAME%\\setup.log");
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_FALSE(FileBytesOf("C:\\Logs\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9\\setup.log").empty());
+    EXPECT_EQ(world().writtenFiles.count("C:\\LOGS\\????\\SETUP.LOG"), 0u);
+    ASSERT_EQ(world().madeFolders.size(), 1u);
+    EXPECT_EQ(world().madeFolders[0].path, "C:\\Logs\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9");
+    const Lines lines = LogLines("C:\\LOGS\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9\\SETUP.LOG");
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "log folder made: C:\\Logs\\????, with the folders below it, for SYSTEM, "
+                        "Administrators and its owner (the account that made it) only")
+        << "as the code page spells it";
+}
+
+TEST_F(RunLogTest, NameWithHalfACharacterOfTheCodePageGivesNoLog) {
+    world().leadBytes = {0x83};
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup\x83");
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    for (const auto& file : world().writtenFiles) ADD_FAILURE() << "a log at " << file.first;
+}
+
+TEST_F(RunLogTest, DoubleByteNameIsConvertedWhole) {
+    world().leadBytes = {0x83};
+    // "テスト" in code page 932: 83 65 83 58 83 67, the trail bytes 'e', 'X', 'g'.
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\\x83\x65\x83\x58\x83\x67.log");
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    EXPECT_TRUE(world().fileOpens.front().wide);
+    const std::u16string name = Utf16(world().fileOpens.front().name);
+    EXPECT_EQ(name, (std::u16string{u'C', u':', u'\\', u'L', u'o', u'g', u's', u'\\', 0x8365, 0x8358,
+                                    0x8367, u'.', u'l', u'o', u'g'}))
+        << "each lead byte with its trail byte, as the scripted code page maps them";
+}
 
 }  // namespace

@@ -49,6 +49,12 @@ std::string LastPart(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The name a root, a folder or a file goes by in the world's maps.
+std::string WithoutTrailingBackslash(std::string upper) {
+    if (upper.size() > 2 && upper.back() == '\\') upper.pop_back();
+    return upper;
+}
+
 std::string FolderOf(const std::string& path) {
     const size_t slash = path.find_last_of('\\');
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -518,6 +524,7 @@ int SetCurrentDirWide(const OsWideChar* directory) {
     }
     auto it = w.directoryAfterSet.find(spelled);
     w.currentDir = it != w.directoryAfterSet.end() ? it->second : spelled;
+    w.wideCurrentDir = directory;
     return 1;
 }
 
@@ -532,6 +539,18 @@ unsigned long GetShortPathWide(const OsWideChar* longPath, OsWideChar* dest,
     return static_cast<unsigned long>(name.size());
 }
 
+namespace {
+int ConvertFromAnsiStrictly(const char* text, OsWideChar* dest, int capacity);
+OsHandle OpenFolderWide(const OsWideChar* name, unsigned long desiredAccess,
+                        unsigned long shareMode, unsigned long creationDisposition,
+                        unsigned long flagsAndAttributes);
+std::string PathOf(const OsWideChar* text);
+std::string WorldNameOf(const OsWideChar* text);
+unsigned long AttributesOf(const std::string& name);
+OsHandle OpenNamed(const std::string& name, unsigned long desiredAccess, unsigned long shareMode,
+                   unsigned long creationDisposition, unsigned long flagsAndAttributes, bool wide);
+}  // namespace
+
 int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int capacity) {
     const std::string ansi = ToAnsi(text, (flags & OS_WC_NO_BEST_FIT_CHARS) == 0);
     if (ansi.size() + 1 > static_cast<size_t>(capacity)) {
@@ -544,7 +563,9 @@ int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int c
     return static_cast<int>(ansi.size() + 1);
 }
 
-int ConvertFromAnsi(const char* text, OsWideChar* dest, int capacity) {
+int ConvertFromAnsi(unsigned long flags, const char* text, OsWideChar* dest, int capacity) {
+    if (flags == OS_MB_ERR_INVALID_CHARS) return ConvertFromAnsiStrictly(text, dest, capacity);
+    if (flags != 0) Fault("ConvertFromAnsi with flags other than 0 or MB_ERR_INVALID_CHARS");
     const std::u16string wide = FromAnsi(text);
     if (wide.size() + 1 > static_cast<size_t>(capacity)) {
         std::memcpy(dest, wide.data(), static_cast<size_t>(capacity) * sizeof(char16_t));
@@ -585,11 +606,19 @@ OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
                             unsigned long shareMode, unsigned long creationDisposition,
                             unsigned long flagsAndAttributes) {
     World& w = TheWorld();
+    if (flagsAndAttributes & OS_FILE_FLAG_BACKUP_SEMANTICS)
+        return OpenFolderWide(name, desiredAccess, shareMode, creationDisposition,
+                              flagsAndAttributes);
     auto it = w.wideFiles.find(UpperWide(name));
-    // A name its spelling names is the same file; any other spelling is not.
+    // A file the launcher writes (its log) is named by its UTF-16 path.
+    if (it == w.wideFiles.end() && creationDisposition == OS_OPEN_ALWAYS)
+        return OpenNamed(PathOf(name), desiredAccess, shareMode, creationDisposition,
+                         flagsAndAttributes, true);
+    // A file it reads: a name its spelling names is the same file; any other
+    // spelling is not.
     if (it == w.wideFiles.end() && FromAnsi(ToAnsi(name, false)) == name)
-        return OpenFileHandle(ToAnsi(name, false).c_str(), desiredAccess, shareMode,
-                              creationDisposition, flagsAndAttributes);
+        return OpenNamed(WorldNameOf(name), desiredAccess, shareMode, creationDisposition,
+                         flagsAndAttributes, true);
     if (it == w.wideFiles.end()) {
         Log(Call::OpenFile, ToAnsi(name, false));
         w.fileOpens.push_back(FileOpen{ToAnsi(name, false), desiredAccess, shareMode,
@@ -610,13 +639,10 @@ OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
 unsigned long GetFileAttributesOfWide(const OsWideChar* name) {
     World& w = TheWorld();
     auto it = w.wideFiles.find(UpperWide(name));
-    if (it == w.wideFiles.end() && FromAnsi(ToAnsi(name, false)) == name)
-        return GetFileAttributesOf(ToAnsi(name, false).c_str());
-    if (it == w.wideFiles.end()) {
-        Log(Call::GetAttributes, ToAnsi(name, false));
-        w.lastError = kErrorFileNotFound;
-        return OS_INVALID_FILE_ATTRIBUTES;
-    }
+    // A name its spelling names is the same file; any other is the world's
+    // by its UTF-16 path.
+    if (it == w.wideFiles.end())
+        return AttributesOf(WorldNameOf(name));
     w.attributeQueries.push_back(ToAnsi(name, false));
     Log(Call::GetAttributes, ToAnsi(name, false));
     return it->second.attributes;
@@ -766,23 +792,32 @@ int CloseOsHandle(OsHandle handle) {
     return 1;
 }
 
-OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
-                        unsigned long creationDisposition, unsigned long flagsAndAttributes) {
+namespace {
+
+std::vector<std::string> HeldFolders() {
+    std::vector<std::string> held;
+    for (const auto& entry : g_world->handles)
+        if (entry.second.open && entry.second.kind == "folder") held.push_back(entry.second.label);
+    return held;
+}
+
+OsHandle OpenNamed(const std::string& name, unsigned long desiredAccess, unsigned long shareMode,
+                   unsigned long creationDisposition, unsigned long flagsAndAttributes, bool wide) {
     World& w = TheWorld();
     Log(Call::OpenFile, name);
     std::string path = Upper(name);
-    // As Wine converts the name: a lone lead byte at its end is dropped.
+    // As Wine converts an ANSI name: a lone lead byte at its end is dropped.
     size_t at = 0;
-    while (at + 1 < path.size()) at += CharacterWidth(path, at);
-    if (at + 1 == path.size() && w.leadBytes.count(static_cast<unsigned char>(path[at])))
+    while (!wide && at + 1 < path.size()) at += CharacterWidth(path, at);
+    if (!wide && at + 1 == path.size() && w.leadBytes.count(static_cast<unsigned char>(path[at])))
         path.pop_back();
     const bool folderExists = FolderExists(FolderOf(path));
     if (creationDisposition == OS_OPEN_ALWAYS) {
         // A file the launcher writes: created when missing, never its folder.
         auto existing = w.writtenFiles.find(path);
         bool opened = existing != w.writtenFiles.end() ? existing->second.canOpen : folderExists;
-        w.fileOpens.push_back(
-            FileOpen{name, desiredAccess, shareMode, creationDisposition, opened, flagsAndAttributes});
+        w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened,
+                                       flagsAndAttributes, HeldFolders(), wide});
         if (!opened) {
             w.lastError = existing != w.writtenFiles.end() ? kErrorAccessDenied : kErrorPathNotFound;
             return OS_INVALID_HANDLE;
@@ -793,8 +828,8 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
     }
     auto it = w.files.find(path);
     bool opened = it != w.files.end() && it->second.canOpen;
-    w.fileOpens.push_back(
-        FileOpen{name, desiredAccess, shareMode, creationDisposition, opened, flagsAndAttributes});
+    w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened,
+                                   flagsAndAttributes, HeldFolders(), wide});
     if (!opened) {
         w.lastError = it != w.files.end() ? kErrorAccessDenied
                       : folderExists       ? kErrorFileNotFound
@@ -802,6 +837,48 @@ OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned 
         return OS_INVALID_HANDLE;
     }
     return NewHandle("file", name);
+}
+
+}  // namespace
+
+OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
+                        unsigned long creationDisposition, unsigned long flagsAndAttributes) {
+    return OpenNamed(name, desiredAccess, shareMode, creationDisposition, flagsAndAttributes, false);
+}
+
+namespace {
+
+// What GetFileInformationByHandle tells of a file or folder handle.
+bool HandleFacts(OsHandle handle, const char* use, unsigned long* attributes, unsigned long* links) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(handle, "", use);
+    if (!info) return false;
+    if (info->kind != "file" && info->kind != "folder") {
+        Fault(std::string(use) + " on a " + info->kind + " handle");
+        return false;
+    }
+    std::string label = Upper(info->label);
+    if (label.size() > 2 && label.back() == '\\') label.pop_back();
+    auto entry = w.files.find(label);
+    if (entry == w.files.end()) {
+        *attributes = info->kind == "folder" ? 0x10ul : 0x20ul;   // a root, or a new file
+        *links = 1;
+        return true;
+    }
+    *attributes = entry->second.attributesByHandle ? *entry->second.attributesByHandle
+                                                   : entry->second.attributes;
+    *links = entry->second.links;
+    return true;
+}
+
+}  // namespace
+
+int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links) {
+    if (!attributes || !links) {
+        Fault("GetHandleFileInfo without a place for the answer");
+        return 0;
+    }
+    return HandleFacts(file, "GetHandleFileInfo", attributes, links) ? 1 : 0;
 }
 
 int GetHandleAttributes(OsHandle file, unsigned long* attributes) {
@@ -813,7 +890,9 @@ int GetHandleAttributes(OsHandle file, unsigned long* attributes) {
     return 1;
 }
 
-int CreateFolderWithAccess(const char* path, const char* sddl) {
+namespace {
+
+int MakeFolderNamed(const std::string& path, const char* sddl) {
     World& w = TheWorld();
     Log(Call::MakeFolder, path);
     const std::string upper = Upper(path);
@@ -832,6 +911,12 @@ int CreateFolderWithAccess(const char* path, const char* sddl) {
     w.madeFolders.push_back(FolderMade{path, sddl});
     AddFolder(path);
     return 1;
+}
+
+}  // namespace
+
+int CreateFolderWithAccess(const char* path, const char* sddl) {
+    return MakeFolderNamed(path, sddl);
 }
 
 int GetFileStamp(const char* name, OsFileStamp* stamp) {
@@ -894,10 +979,11 @@ int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count, unsign
     return 1;
 }
 
-unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity) {
+namespace {
+
+// %NAME% of a defined variable becomes its value; anything else stays.
+std::string Expanded(const std::string& text) {
     World& w = TheWorld();
-    Log(Call::ExpandEnvironment, text);
-    // %NAME% of a defined variable becomes its value; anything else stays.
     std::string out;
     const std::string in = text;
     for (size_t at = 0; at < in.size();) {
@@ -913,6 +999,14 @@ unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capa
         out += in[at];
         ++at;
     }
+    return out;
+}
+
+}  // namespace
+
+unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity) {
+    Log(Call::ExpandEnvironment, text);
+    const std::string out = Expanded(text);
     // On a double-byte code page the count is of characters, not bytes (as
     // Wine counts): a result that needs more bytes than the buffer holds may
     // fill it without a terminator and still report that it fitted.
@@ -1188,18 +1282,28 @@ int CallSetDllDirectory(const char* directory) {
     return 1;
 }
 
-unsigned long GetFileAttributesOf(const char* name) {
+namespace {
+
+unsigned long AttributesOf(const std::string& name) {
     World& w = TheWorld();
     w.attributeQueries.push_back(name);
     Log(Call::GetAttributes, name);
-    auto it = w.files.find(Upper(name));
+    auto it = w.files.find(WithoutTrailingBackslash(Upper(name)));
     if (it != w.files.end()) return it->second.attributes;
+    // A folder files may be made in is a folder.
+    if (w.writableFolders.count(WithoutTrailingBackslash(Upper(name)))) return 0x10ul;
     // An INI file of the world is a plain file too.
     for (const auto& ini : w.ini) {
         if (Upper(ini.first) == Upper(name)) return 0x20ul;  // FILE_ATTRIBUTE_ARCHIVE
     }
     w.lastError = FolderExists(FolderOf(Upper(name))) ? kErrorFileNotFound : kErrorPathNotFound;
     return OS_INVALID_FILE_ATTRIBUTES;
+}
+
+}  // namespace
+
+unsigned long GetFileAttributesOf(const char* name) {
+    return AttributesOf(name);
 }
 
 int EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
@@ -1378,4 +1482,207 @@ int DeleteFileAt(const char* path) {
     w.files.erase(file);
     w.writtenFiles.erase(Upper(path));
     return 1;
+}
+
+// ----- wide calls -------------------------------------------------------------------------
+
+namespace scripted {
+
+std::u16string Utf16(const std::string& utf8) {
+    std::u16string out;
+    for (size_t at = 0; at < utf8.size();) {
+        const unsigned char first = static_cast<unsigned char>(utf8[at]);
+        unsigned long code = first;
+        size_t more = first >= 0xF0 ? 3 : first >= 0xE0 ? 2 : first >= 0xC0 ? 1 : 0;
+        if (more) code = first & (0x3F >> more);
+        for (size_t i = 1; i <= more && at + i < utf8.size(); ++i)
+            code = (code << 6) | (static_cast<unsigned char>(utf8[at + i]) & 0x3F);
+        at += more + 1;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            out += static_cast<char16_t>(0xD800 + (code >> 10));
+            out += static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+        } else {
+            out += static_cast<char16_t>(code);
+        }
+    }
+    return out;
+}
+
+std::string Utf8(const std::u16string& utf16) {
+    std::string out;
+    for (size_t at = 0; at < utf16.size(); ++at) {
+        unsigned long code = utf16[at];
+        if (code >= 0xD800 && code < 0xDC00 && at + 1 < utf16.size()) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (utf16[++at] - 0xDC00);
+        }
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+    return out;
+}
+
+}  // namespace scripted
+
+namespace {
+
+std::string Utf8Of(const OsWideChar* text) {
+    return Utf8(text ? std::u16string(text) : std::u16string());
+}
+
+// A path as the system takes it: a run of backslashes after a share's
+// leading two is one.
+std::string WithOneBackslashEach(const std::string& path) {
+    std::string out = path.substr(0, 2);
+    for (size_t at = 2; at < path.size(); ++at)
+        if (!(path[at] == '\\' && out.back() == '\\')) out += path[at];
+    return out;
+}
+
+std::string PathOf(const OsWideChar* text) {
+    return WithOneBackslashEach(Utf8Of(text));
+}
+
+// A wide name as the world's files hold it: by its ANSI spelling where that
+// spells it, else by its UTF-16 path.
+std::string WorldNameOf(const OsWideChar* text) {
+    const std::string spelled = ToAnsi(text, false);
+    return FromAnsi(spelled) == text ? WithOneBackslashEach(spelled) : PathOf(text);
+}
+
+// The scripted code page: ASCII as it is, any other single byte as the
+// Latin-1 character of its number, and a lead byte with its trail byte (the
+// world's lead bytes) as U+8000 + ((lead & 0x7F) << 8 | trail).
+bool AnsiToUtf16(const std::string& ansi, std::u16string* out) {
+    const World& w = TheWorld();
+    for (size_t at = 0; at < ansi.size(); ++at) {
+        const unsigned char byte = static_cast<unsigned char>(ansi[at]);
+        if (w.leadBytes.count(byte)) {
+            if (at + 1 >= ansi.size()) return false;   // half a character
+            const unsigned char trail = static_cast<unsigned char>(ansi[++at]);
+            *out += static_cast<char16_t>(0x8000 + ((byte & 0x7F) << 8) + trail);
+        } else {
+            *out += static_cast<char16_t>(byte);
+        }
+    }
+    return true;
+}
+
+std::string Utf16ToAnsi(const std::u16string& wide) {
+    const World& w = TheWorld();
+    std::string out;
+    for (char16_t unit : wide) {
+        const unsigned lead = ((unit - 0x8000u) >> 8) | 0x80u;
+        if (unit < 0x100 && !(unit >= 0x80 && w.leadBytes.count(static_cast<unsigned char>(unit)))) {
+            out += static_cast<char>(unit);
+        } else if (unit >= 0x8000 && lead <= 0xFF && w.leadBytes.count(static_cast<unsigned char>(lead))) {
+            out += static_cast<char>(lead);
+            out += static_cast<char>(unit & 0xFF);
+        } else {
+            out += '?';   // the code page's default character
+        }
+    }
+    return out;
+}
+
+int ConvertFromAnsiStrictly(const char* text, OsWideChar* dest, int capacity) {
+    World& w = TheWorld();
+    if (!text || !dest) {
+        Fault("ConvertFromAnsi with a null argument");
+        return 0;
+    }
+    std::u16string wide;
+    if (!AnsiToUtf16(text, &wide)) {
+        w.lastError = 1113;   // ERROR_NO_UNICODE_TRANSLATION
+        return 0;
+    }
+    if (wide.size() + 1 > static_cast<size_t>(capacity)) {
+        w.lastError = 122;   // ERROR_INSUFFICIENT_BUFFER
+        return 0;
+    }
+    std::copy(wide.begin(), wide.end(), dest);
+    dest[wide.size()] = 0;
+    return static_cast<int>(wide.size() + 1);
+}
+
+// A folder opened with FILE_FLAG_BACKUP_SEMANTICS: a drive's root, a share's,
+// or one of the world's folders.
+OsHandle OpenFolderWide(const OsWideChar* name, unsigned long desiredAccess,
+                        unsigned long shareMode, unsigned long creationDisposition,
+                        unsigned long flagsAndAttributes) {
+    World& w = TheWorld();
+    const std::string path = PathOf(name);
+    Log(Call::OpenFolder, path);
+    const std::string upper = WithoutTrailingBackslash(Upper(path));
+    auto entry = w.files.find(upper);
+    const bool isRoot = upper.size() == 2 && upper[1] == ':';
+    const bool exists = isRoot || (entry != w.files.end() && (entry->second.attributes & 0x10ul)) ||
+                        (entry == w.files.end() && w.writableFolders.count(upper));
+    const bool opened = exists && (entry == w.files.end() || entry->second.canOpen) &&
+                        creationDisposition == OS_OPEN_EXISTING;
+    w.folderOpens.push_back(FolderOpen{path, desiredAccess, shareMode, flagsAndAttributes, opened});
+    if (!opened) {
+        w.lastError = entry != w.files.end()             ? kErrorAccessDenied
+                      : FolderExists(FolderOf(upper)) ? kErrorFileNotFound
+                                                      : kErrorPathNotFound;
+        return OS_INVALID_HANDLE;
+    }
+    return NewHandle("folder", Upper(path));
+}
+
+
+}  // namespace
+
+
+
+unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
+                                    unsigned long capacity) {
+    const std::string in = Utf8Of(text);
+    Log(Call::ExpandEnvironment, in);
+    const std::u16string out = Utf16(Expanded(in));
+    const unsigned long needed = static_cast<unsigned long>(out.size() + 1);
+    // Too small: as much as fits, without a terminator.
+    const size_t copied = needed <= capacity ? out.size() + 1 : capacity;
+    std::copy(out.c_str(), out.c_str() + copied, dest);
+    return needed;
+}
+
+unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest) {
+    World& w = TheWorld();
+    Log(Call::GetCurrentDir, "wide");
+    const std::u16string current = w.wideCurrentDir.empty() ? Utf16(w.currentDir) : w.wideCurrentDir;
+    if (current.size() + 1 > capacity) return static_cast<unsigned long>(current.size() + 1);
+    std::copy(current.c_str(), current.c_str() + current.size() + 1, dest);
+    return static_cast<unsigned long>(current.size());
+}
+
+
+int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl) {
+    if (!path || !sddl) {
+        Fault("CreateFolderWithAccessWide with a null argument");
+        return 0;
+    }
+    return MakeFolderNamed(PathOf(path), sddl);
+}
+
+
+unsigned GetDriveTypeOf(const OsWideChar* root) {
+    World& w = TheWorld();
+    const std::string path = Utf8Of(root);
+    Log(Call::DriveType, path);
+    auto type = w.driveTypes.find(Upper(path));
+    return type != w.driveTypes.end() ? type->second : 3u;   // DRIVE_FIXED
 }

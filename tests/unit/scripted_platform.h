@@ -66,6 +66,8 @@ enum class Call {
     OpenMutex,
     ReleaseMutex,
     Sleep,
+    OpenFolder,     // a folder opened with FILE_FLAG_BACKUP_SEMANTICS (wide)
+    DriveType,
 };
 
 // What the window-station query answers.
@@ -115,6 +117,19 @@ struct FileOpen {
     unsigned long creationDisposition;
     bool opened;
     unsigned long flagsAndAttributes = 0;
+    // The folders held open (upper case, roots with their backslash) when
+    // the file was opened, in the order they were opened.
+    std::vector<std::string> heldFolders = {};
+    bool wide = false;   // opened through the wide call
+};
+
+// A folder opened with FILE_FLAG_BACKUP_SEMANTICS.
+struct FolderOpen {
+    std::string path;   // as passed, converted to UTF-8
+    unsigned long desiredAccess;
+    unsigned long shareMode;
+    unsigned long flagsAndAttributes;
+    bool opened;
 };
 
 struct FolderMade {
@@ -159,6 +174,10 @@ struct FileEntry {
     unsigned long attributes;   // FILE_ATTRIBUTE_DIRECTORY (0x10) for a folder
     bool canOpen;
     std::string name;           // the last part of its path, as spelled
+    // What GetFileInformationByHandle tells, where it differs from the path's
+    // attributes (Wine shows a Unix link to a folder as 0x410 by path only).
+    std::optional<unsigned long> attributesByHandle = std::nullopt;
+    unsigned long links = 1;    // nNumberOfLinks: 2 for a file with a hard link
 };
 
 // A file the launcher writes: what it holds, and how it may be opened.
@@ -187,6 +206,8 @@ struct World {
     // The path in UTF-16; empty: modulePath as the code page reads it.
     std::u16string wideModulePath;
     std::string currentDir;
+    // Set by SetCurrentDirWide: the folder by its UTF-16 name, which GetCurrentDirWide gives.
+    std::u16string wideCurrentDir;
     // SetCurrentDir fails with this error.
     std::optional<unsigned long> setCurrentDirError;
     // Short names of long paths; a path without one gives itself back, as a
@@ -284,12 +305,15 @@ struct World {
     // GetTickCount: 32 bits, wraps to 0; SleepFor moves it on, then runs onSleep.
     unsigned int tickCount = 0xFFFFF000u;   // near the wrap
     std::function<void(World&)> onSleep;
+    // GetDriveTypeW's answer by root (upper case, "C:\\"); DRIVE_FIXED (3) for any other.
+    std::map<std::string, unsigned> driveTypes;
 
     // --- recorded ---
     std::vector<Event> events;
     std::vector<std::string> mutexCreates;     // "name sddl"
     std::vector<std::string> mutexOpens;       // name
     std::vector<unsigned long> sleeps;         // milliseconds
+    std::vector<FolderOpen> folderOpens;
     std::vector<ProfileRead> profileReads;
     std::vector<Box> boxes;
     std::vector<std::string> setDirs;          // as the code page spells them
@@ -368,6 +392,11 @@ std::string FileBytesOf(const std::string& path);
 OsFileStamp StampOf(const std::string& path);
 // A new last-write time (and size) for path, as a program that writes it leaves.
 void TouchFile(const std::string& path, unsigned long long size);
+
+// UTF-16 and UTF-8, for the wide calls: paths and environment values of the
+// world are UTF-8.
+std::u16string Utf16(const std::string& utf8);
+std::string Utf8(const std::u16string& utf16);
 
 // --- reading the log ---
 // Index of the first event of that call at or after from; -1 if none.
