@@ -660,11 +660,6 @@ int DeleteFileAt(const char* path)
 
 // ----- wide calls -------------------------------------------------------------------
 
-static LPCWSTR Wide(const OsWideChar* text)
-{
-    return reinterpret_cast<LPCWSTR>(text);
-}
-
 
 int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links)
 {
