@@ -1,7 +1,7 @@
 // The exit code of a run in either mode, and its reason in plain words.
 #include "core/exit_codes.h"
 
-RunResult TheRunResult = {OUTCOME_NO_SUCCESS_RECORDED, 0, 0, 0};
+RunResult TheRunResult = {OUTCOME_NO_SUCCESS_RECORDED, 0, 0, 0, 0};
 
 void EndRunWith(RunOutcome outcome, unsigned long windowsCode)
 {
@@ -13,6 +13,11 @@ void NoteInstallerExitCode(unsigned long exitCode)
 {
     TheRunResult.installerEnded = 1;
     TheRunResult.installerExitCode = exitCode;
+}
+
+void NoteInstallerEndedAtTimeLimit(void)
+{
+    TheRunResult.installerEndedAtTimeLimit = 1;
 }
 
 int IsSuccessOrRestartCode(unsigned long code)
@@ -40,7 +45,9 @@ static unsigned long DetailedCodeOf(const RunResult& result)
     case OUTCOME_TEMPLATE_READ_ONLY: return WINDOWS_FILE_READ_ONLY;
     case OUTCOME_TOO_FEW_COLOURS: return WINDOWS_CTX_BAD_VIDEO_MODE;
     case OUTCOME_CLIENT_NOT_INSTALLED: return WINDOWS_INSTALL_PREREQUISITE_FAILED;
-    case OUTCOME_RECURSION: return WINDOWS_BAD_CONFIGURATION;
+    case OUTCOME_RECURSION:
+    case OUTCOME_BAD_SETTING:
+        return WINDOWS_BAD_CONFIGURATION;
     case OUTCOME_INSTALLER_NOT_STARTED: return result.windowsCode;
     case OUTCOME_NO_SUCCESS_RECORDED:
     case OUTCOME_STALE_STATUS:
@@ -57,6 +64,9 @@ unsigned long ExitCodeOf(const RunResult& result, int detailed)
     // An engine would count a failure that leaves as 0, 1707, 3010 or 1641
     // as done, or restart the machine for it.
     if (result.outcome != OUTCOME_SUCCESS && IsSuccessOrRestartCode(code))
+        return WINDOWS_INSTALL_FAILURE;
+    // A caller polling GetExitCodeProcess would read 259 as "still running".
+    if (code == WINDOWS_STILL_ACTIVE)
         return WINDOWS_INSTALL_FAILURE;
     return code;
 }
@@ -77,6 +87,7 @@ const char* ReasonOf(const RunResult& result)
     case OUTCOME_RECURSION: return "installer stands on the launcher's own command line";
     case OUTCOME_INSTALLER_NOT_STARTED: return "installer could not be started";
     case OUTCOME_NO_SUCCESS_RECORDED: return "installer recorded no success";
+    case OUTCOME_BAD_SETTING: return "a [GENERAL] value is not a whole number of seconds";
     case OUTCOME_STALE_STATUS:
         return "installer failed and did not write its status file; the success there is an "
                "earlier run's";

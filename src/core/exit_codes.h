@@ -15,8 +15,11 @@
 #define WINDOWS_FILE_NOT_FOUND 2ul
 #define WINDOWS_INVALID_NAME 123ul
 #define WINDOWS_FILENAME_EXCED_RANGE 206ul
+#define WINDOWS_STILL_ACTIVE 259ul       // what a caller polling the exit code reads as running
+#define WINDOWS_TIMEOUT 1460ul
 #define WINDOWS_INSTALL_FAILURE 1603ul
 #define WINDOWS_BAD_CONFIGURATION 1610ul
+#define WINDOWS_INSTALL_ALREADY_RUNNING 1618ul
 #define WINDOWS_SUCCESS_REBOOT_INITIATED 1641ul
 #define WINDOWS_PRODUCT_VERSION 1707ul   // counted as success by the engines
 #define WINDOWS_SUCCESS_REBOOT_REQUIRED 3010ul
@@ -34,6 +37,7 @@ enum RunOutcome {
     OUTCOME_INSTALLER_NOT_STARTED,  // the Windows code: the start's error
     OUTCOME_NO_SUCCESS_RECORDED,
     OUTCOME_STALE_STATUS,           // a failing installer left an earlier run's success
+    OUTCOME_BAD_SETTING,            // a [GENERAL] value the launcher cannot follow
 };
 
 // What the run has come to. Until a step says otherwise a run has no
@@ -43,6 +47,7 @@ struct RunResult {
     unsigned long windowsCode;        // the Windows error that goes with it, 0 for none
     int installerEnded;               // the installer ran and its exit code was read
     unsigned long installerExitCode;
+    int installerEndedAtTimeLimit;    // the launcher ended it: installerExitCode is 1460
 };
 extern RunResult TheRunResult;
 
@@ -51,6 +56,9 @@ void EndRunWith(RunOutcome outcome, unsigned long windowsCode);
 
 // Notes the installer's exit code, once it has ended.
 void NoteInstallerExitCode(unsigned long exitCode);
+
+// Notes that the time limit ended the installer.
+void NoteInstallerEndedAtTimeLimit(void);
 
 // Non-zero for a code that engines count as success or as a restart.
 int IsSuccessOrRestartCode(unsigned long code);

@@ -5,41 +5,73 @@
 
 #include "core/capacities.h"
 #include "core/exit_codes.h"
+#include "core/run_job.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
+#include "core/window_report.h"
 
 // When the running process started, for the log: one process runs at a time.
 static unsigned long long StartCount = 0;
 static int StartCounted = 0;
 
-OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
-                      unsigned long* processId)
+// The program joins the job before it runs a single instruction.
+static unsigned long JoinJobAndResume(StartedProcess* started, OsHandle thread)
+{
+    if (!AssignToJob(started->job, started->process)) {
+        const unsigned long error = LastOsError();
+        // Windows 7 and Server 2008 R2 give a process one job only: a
+        // launcher an engine runs in a job of its own gets access denied.
+        LogLineWithError(error, "%s", error == OS_ERROR_ACCESS_DENIED
+                             ? "the started program cannot join the run's job, setup.exe "
+                               "already runs in a job that takes no other: the time limit ends "
+                               "the program alone, not the programs it starts"
+                             : "the started program cannot join the run's job: the time limit "
+                               "ends the program alone, not the programs it starts");
+        started->job = OS_NO_HANDLE;
+    }
+    if (ResumeSuspendedThread(thread) != 0xFFFFFFFFul)
+        return 0;
+    const unsigned long error = LastOsError();
+    TerminateOneProcess(started->process, error);
+    CloseOsHandle(started->process);
+    started->process = OS_NO_HANDLE;
+    return error != 0 ? error : WINDOWS_INSTALL_FAILURE;
+}
+
+unsigned long StartProcess(const char* commandLine, const char* workingDirectory,
+                           StartedProcess* started)
 {
     // CreateProcessA may write into the line, so it gets a copy of its own.
     char writableLine[COMMAND_CAPACITY];
-    *processId = 0;
+    started->process = OS_NO_HANDLE;
+    started->processId = 0;
+    started->startTick = 0;
     if (strlen(commandLine) > LONGEST_COMMAND_LINE)
-        return OS_NO_HANDLE;
+        return WINDOWS_FILENAME_EXCED_RANGE;
     strcpy(writableLine, commandLine);
 
-    OsHandle process = OS_NO_HANDLE;
     OsHandle thread = OS_NO_HANDLE;
+    const unsigned long creationFlags =
+        started->job != OS_NO_HANDLE ? OS_NORMAL_PRIORITY_CLASS | OS_CREATE_SUSPENDED
+                                     : OS_NORMAL_PRIORITY_CLASS;
     // The started program's window is shown normally even when the launcher
     // was started minimised or hidden; inherited handles let a script that
     // redirected our output see the installer's too.
-    if (!CreateProcessFor(writableLine, 1, OS_NORMAL_PRIORITY_CLASS, workingDirectory,
-                          OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread, processId))
-        return OS_NO_HANDLE;
+    if (!CreateProcessFor(writableLine, 1, creationFlags, workingDirectory,
+                          OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &started->process, &thread,
+                          &started->processId)) {
+        started->process = OS_NO_HANDLE;
+        return LastOsError();
+    }
+    started->startTick = ReadTickCount();
+    unsigned long error = 0;
+    if (started->job != OS_NO_HANDLE)
+        error = JoinJobAndResume(started, thread);
     CloseOsHandle(thread);
+    if (error != 0)
+        return error;
     StartCounted = RunLogIsOpen() && ReadMonotonicCounter(&StartCount);
-    return process;
-}
-
-unsigned long StartError(const char* commandLine)
-{
-    if (strlen(commandLine) > LONGEST_COMMAND_LINE)
-        return WINDOWS_FILENAME_EXCED_RANGE;
-    return LastOsError();
+    return 0;
 }
 
 void LogStartOutcome(const char* label, const char* commandLine, OsHandle process,
@@ -76,19 +108,97 @@ static void FormatElapsed(char* dest, unsigned long capacity)
     FormatText(dest, capacity, "after %u.%s s ", (unsigned long)(milliseconds / 1000u), digits);
 }
 
-int WaitForProcessEnd(const char* label, OsHandle process, unsigned long* exitCode)
+// Each step of a watched or limited wait.
+static const unsigned long WAIT_STEP_MILLISECONDS = 1000;
+// How long the processes ended at the limit get to go.
+static const unsigned long ENDED_PROCESSES_MILLISECONDS = 10000;
+
+// "12.345" seconds from a count of milliseconds.
+static void FormatSeconds(char* dest, unsigned long capacity, unsigned long milliseconds)
 {
-    WaitForObject(process, OS_INFINITE);
+    const unsigned long fraction = milliseconds % 1000u;
+    char digits[4] = {(char)('0' + fraction / 100u), (char)('0' + fraction / 10u % 10u),
+                      (char)('0' + fraction % 10u), '\0'};
+    FormatText(dest, capacity, "%u.%s", milliseconds / 1000u, digits);
+}
+
+// The limit has passed: whatever the program and the programs it started
+// wait for, it ends now, and the log says what they showed.
+static void EndAtTimeLimit(const char* label, StartedProcess* started, unsigned long now)
+{
+    char ran[32];
+    FormatSeconds(ran, sizeof ran, now - started->startTick);
+    LogLine("time limit passed: %s has run %s s", label, ran);
+    LogWindowsAtTimeLimit(label, started->job);
+    if (started->job != OS_NO_HANDLE) {
+        unsigned long ids[OS_JOB_LIST_CAPACITY];
+        unsigned long listed = 0;
+        const unsigned long count = CountJobProcesses(started->job, ids, &listed);
+        if (TerminateJob(started->job, TIME_LIMIT_EXIT_CODE))
+            LogLine("time limit: %u processes of the run's job ended with exit code %u", count,
+                    TIME_LIMIT_EXIT_CODE);
+        else
+            LogLineWithError(LastOsError(), "time limit: the run's job cannot be ended");
+    } else if (TerminateOneProcess(started->process, TIME_LIMIT_EXIT_CODE)) {
+        LogLine("time limit: %s ended alone with exit code %u; programs it started are not "
+                "ended", label, TIME_LIMIT_EXIT_CODE);
+    } else {
+        LogLineWithError(LastOsError(), "time limit: %s cannot be ended", label);
+    }
+    if (WaitForObject(started->process, ENDED_PROCESSES_MILLISECONDS) != OS_WAIT_OBJECT_0)
+        LogLine("time limit: %s had not gone %u s after it was ended", label,
+                ENDED_PROCESSES_MILLISECONDS / 1000u);
+}
+
+// Waits in steps, so that the launcher can watch windows and keep the time
+// limit. 1 when the limit passed and the program was ended.
+static int WaitInSteps(const char* label, StartedProcess* started, unsigned long deadlineTick)
+{
+    WindowWatch watch;
+    memset(&watch, 0, sizeof watch);
+    const int watching = WindowWatchIsOn();
+    for (;;) {
+        unsigned long step = WAIT_STEP_MILLISECONDS;
+        if (deadlineTick != 0) {
+            const unsigned long left = MillisecondsLeft(deadlineTick, ReadTickCount());
+            if (left < step)
+                step = left;
+        }
+        if (WaitForObject(started->process, step) != OS_WAIT_TIMEOUT)
+            return 0;
+        const unsigned long now = ReadTickCount();
+        if (watching)
+            WatchWindows(label, &watch, started->job, now);
+        if (DeadlinePassed(deadlineTick, now)) {
+            EndAtTimeLimit(label, started, now);
+            return 1;
+        }
+    }
+}
+
+int WaitForProcessEnd(const char* label, StartedProcess* started, unsigned long deadlineTick,
+                      unsigned long* exitCode)
+{
+    int endedAtLimit = 0;
+    if (deadlineTick == 0 && !WindowWatchIsOn())
+        WaitForObject(started->process, OS_INFINITE);
+    else
+        endedAtLimit = WaitInSteps(label, started, deadlineTick);
     char elapsed[64] = "";
     if (RunLogIsOpen())
         FormatElapsed(elapsed, sizeof elapsed);
     *exitCode = 0;
-    const int known = GetProcessExitCode(process, exitCode);
+    int known = GetProcessExitCode(started->process, exitCode);
     if (known)
         LogLine("%s ended %swith exit code %u", label, elapsed, *exitCode);
     else
         LogLineWithError(LastOsError(), "%s ended %sbut its exit code cannot be read", label,
                          elapsed);
-    CloseOsHandle(process);
-    return known;
+    CloseOsHandle(started->process);
+    started->process = OS_NO_HANDLE;
+    if (!endedAtLimit)
+        return known ? PROCESS_ENDED : PROCESS_EXIT_CODE_UNKNOWN;
+    // Ended by us: its code is the limit's, even while it is still going.
+    *exitCode = TIME_LIMIT_EXIT_CODE;
+    return PROCESS_ENDED_AT_TIME_LIMIT;
 }

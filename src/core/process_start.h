@@ -3,25 +3,44 @@
 
 #include "platform/platform.h"
 
-// Starts commandLine in workingDirectory, its window shown normally and the
-// launcher's handles inherited. Returns the process handle, owned by the
-// caller, and its id in *processId; or OS_NO_HANDLE when the start was
-// refused (a line longer than Win32 accepts is refused without a try). After
-// a refused try the thread's last error is CreateProcessA's.
-OsHandle StartProcess(const char* commandLine, const char* workingDirectory,
-                      unsigned long* processId);
+// A started program, as the wait needs it.
+struct StartedProcess {
+    OsHandle process;            // owned by the caller until the wait closes it
+    unsigned long processId;
+    unsigned long startTick;     // GetTickCount when it started
+    OsHandle job;                // the run's job it belongs to, or OS_NO_HANDLE
+    unsigned long deadlineTick;  // when the run's time limit passes, 0 for none
+};
 
-// The Windows error of a start that StartProcess refused, read at once,
-// before anything else can change it: ERROR_FILENAME_EXCED_RANGE for a line
-// longer than Win32 accepts, else CreateProcessA's error (0 when it gave none).
-unsigned long StartError(const char* commandLine);
+// Starts commandLine in workingDirectory, its window shown normally and the
+// launcher's handles inherited. The caller sets started->job (the run's job,
+// made only with a time limit) and started->deadlineTick; with a job the
+// program is created suspended, joins the job and is then resumed, so that
+// everything it starts belongs to the job too. A program that cannot join
+// (a launcher already in a job on Windows 7) runs alone, started->job then
+// OS_NO_HANDLE, and the log says so. Returns 0 with the rest of *started
+// filled, or the Windows error of the refused start: ERROR_FILENAME_EXCED_RANGE
+// for a line longer than Win32 accepts, refused without a try.
+unsigned long StartProcess(const char* commandLine, const char* workingDirectory,
+                           StartedProcess* started);
 
 // Logs how the start of commandLine under label went: started with its
 // process id, refused as too long, or refused with startError.
 void LogStartOutcome(const char* label, const char* commandLine, OsHandle process,
                      unsigned long processId, unsigned long startError);
 
-// Waits for the started process to end, without a time limit, logs how long
-// it ran and its exit code under label, and closes its handle. Returns 1 with
-// the exit code in *exitCode, or 0 when it cannot be read.
-int WaitForProcessEnd(const char* label, OsHandle process, unsigned long* exitCode);
+// What WaitForProcessEnd returns.
+#define PROCESS_EXIT_CODE_UNKNOWN 0
+#define PROCESS_ENDED 1
+#define PROCESS_ENDED_AT_TIME_LIMIT 2
+
+// Waits for the started process to end, logs how long it ran and its exit
+// code under label, and closes its handle. Without a deadline (0) and
+// without a window watch the wait is one wait without end; else it waits in
+// steps of a second, logs windows nobody can answer, and at deadlineTick
+// ends the job (the process alone without one) with exit code 1460, logs
+// what it showed, and gives its processes 10 seconds to go. Returns
+// PROCESS_ENDED or PROCESS_ENDED_AT_TIME_LIMIT with the exit code in
+// *exitCode (1460 for one ended at the limit), or PROCESS_EXIT_CODE_UNKNOWN.
+int WaitForProcessEnd(const char* label, StartedProcess* started, unsigned long deadlineTick,
+                      unsigned long* exitCode);

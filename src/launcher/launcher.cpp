@@ -12,8 +12,12 @@
 #include "core/machine.h"
 #include "core/path_text.h"
 #include "core/process_start.h"
+#include "core/run_end_text.h"
+#include "core/run_job.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
+#include "core/whole_seconds.h"
+#include "core/window_report.h"
 #include "launcher/run_context.h"
 #include "launcher/version.h"
 #include "profile/message_report.h"
@@ -188,8 +192,39 @@ static BoxPolicy DecideBoxPolicy(const StartFacts* facts)
     return BOXES_SHOWN;
 }
 
+// The box of a TIME_LIMIT that is not a whole number of seconds.
+static const char BAD_SECONDS_LAYOUT[] =
+    "[GENERAL] %s=\"%s\" in nissetup.ini is not a whole number of seconds.\n"
+    "Nothing was changed; correct the value and run setup again.";
+
+// [GENERAL] TIME_LIMIT: 1 with its seconds (0: no limit); 0 after its box
+// for a value that is not a whole number: the administrator asked for a
+// limit, and a run without the limit asked for could hang for ever.
+static int ReadTimeLimit(unsigned long* seconds)
+{
+    char value[TEXT_CAPACITY];
+    ReadProfileValue(KEY_TIME_LIMIT, value, sizeof value);
+    if (ReadWholeSeconds(value, seconds)) {
+        if (*seconds == 0)
+            LogLine("%s=\"%s\": no time limit", KEY_TIME_LIMIT.name, value);
+        else
+            LogLine("%s=\"%s\": the run ends within %u s of setup.exe's start",
+                    KEY_TIME_LIMIT.name, value, *seconds);
+        return 1;
+    }
+    LogLine("%s=\"%s\" is not a whole number of seconds (0 to %u): nothing done",
+            KEY_TIME_LIMIT.name, value, LONGEST_WHOLE_SECONDS);
+    char boxText[TEXT_CAPACITY];
+    if (!FormatText(boxText, sizeof boxText, BAD_SECONDS_LAYOUT, KEY_TIME_LIMIT.name, value) &&
+        EndsInLoneLeadByte(boxText))
+        boxText[strlen(boxText) - 1] = '\0';
+    ShowBuiltInMessage(KEY_TIME_LIMIT.name, boxText);
+    EndRunWith(OUTCOME_BAD_SETTING, 0);
+    return 0;
+}
+
 // Starts the installer and waits for it. 1 when it ran, 0 after its box.
-static int RunInstaller(const char* argumentText)
+static int RunInstaller(const char* argumentText, const RunLimit& limit)
 {
     char programText[COMMAND_READ_CAPACITY];
     char commandLine[COMMAND_CAPACITY];
@@ -207,32 +242,43 @@ static int RunInstaller(const char* argumentText)
 
     // A line that does not fit is refused like any failed start: running a
     // cut command line would run something other than the profile says.
-    OsHandle installer = OS_NO_HANDLE;
+    StartedProcess installer;
+    memset(&installer, 0, sizeof installer);
+    installer.job = limit.job;
+    installer.deadlineTick = limit.deadlineTick;
     unsigned long startError = WINDOWS_FILENAME_EXCED_RANGE;
+    if (DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
+        // Started only to be ended, it could leave half an installation.
+        LogLine("installer not started: the time limit passed before it could start");
+        EndRunWith(OUTCOME_INSTALLER_NOT_STARTED, WINDOWS_TIMEOUT);
+        return 0;
+    }
     if (FormatText(commandLine, sizeof commandLine, "%s %s", programText, argumentText)) {
         LogLine("installer: %s", commandLine);
         NoteStatusFileBeforeInstaller();
-        unsigned long processId = 0;
-        installer = StartProcess(commandLine, LAUNCHER_DIRECTORY, &processId);
-        startError = installer == OS_NO_HANDLE ? StartError(commandLine) : 0;
-        LogStartOutcome("installer", commandLine, installer, processId, startError);
+        startError = StartProcess(commandLine, LAUNCHER_DIRECTORY, &installer);
+        LogStartOutcome("installer", commandLine, installer.process, installer.processId,
+                        startError);
     } else {
         LogLine("installer not started: \"%s\" and the arguments make a line longer than %u",
                 programText, (unsigned long)LONGEST_COMMAND_LINE);
     }
-    if (installer == OS_NO_HANDLE) {
+    if (installer.process == OS_NO_HANDLE) {
         ShowProfileMessage(KEY_PROGRAM_NOT_EXIST, PROGRAM_BOX_LAYOUT, programText);
         EndRunWith(OUTCOME_INSTALLER_NOT_STARTED, startError);
         return 0;
     }
     unsigned long exitCode = 0;
-    if (WaitForProcessEnd("installer", installer, &exitCode))
+    const int ended = WaitForProcessEnd("installer", &installer, limit.deadlineTick, &exitCode);
+    if (ended != PROCESS_EXIT_CODE_UNKNOWN)
         NoteInstallerExitCode(exitCode);
+    if (ended == PROCESS_ENDED_AT_TIME_LIMIT)
+        NoteInstallerEndedAtTimeLimit();
     return 1;
 }
 
 // The run's steps in their order; how it ended is in TheRunResult.
-static void RunSequence(const char* argumentText, StartFacts* facts)
+static void RunSequence(const char* argumentText, unsigned long startTick, StartFacts* facts)
 {
     char modulePath[TEXT_CAPACITY];
     char currentDirectory[TEXT_CAPACITY];
@@ -250,33 +296,50 @@ static void RunSequence(const char* argumentText, StartFacts* facts)
     TheBoxPolicy = DecideBoxPolicy(facts);
     OpenRunLog(logName, currentDirectory);
     LogStart(modulePath, argumentText, *facts);
+    // A window nobody can answer explains a hang: worth a line where there is a log.
+    SetWindowWatch(NobodySeesTheStation && RunLogIsOpen());
+    unsigned long limitSeconds = 0;
+    if (!ReadTimeLimit(&limitSeconds))
+        return;
+    RunLimit limit = {OS_NO_HANDLE, DeadlineFrom(startTick, limitSeconds)};
 
     // Stale markers go first: a stop by any later check still leaves the
     // network client's installer without them.
     RemoveVersionMarkers();
 
     if (!CheckTemplateArgument(argumentText) || !ColorDepthAllowsRun() ||
-        !NovellClientAllowsRun(abortText) || !RunInstaller(argumentText))
+        !NovellClientAllowsRun(abortText))
         return;
-    RunPostInstallCommands();
+    if (limit.deadlineTick != 0)
+        limit.job = MakeRunJob();
+    if (RunInstaller(argumentText, limit))
+        RunPostInstallCommands(limit);
+    if (limit.job != OS_NO_HANDLE)
+        CloseOsHandle(limit.job);
 }
 
 int RunLauncher(const char* argumentText)
 {
+    // The time limit counts from here.
+    const unsigned long startTick = ReadTickCount();
     StartFacts facts;
     memset(&facts, 0, sizeof facts);
     TheRunResult.outcome = OUTCOME_NO_SUCCESS_RECORDED;
     TheRunResult.windowsCode = 0;
     TheRunResult.installerEnded = 0;
     TheRunResult.installerExitCode = 0;
+    TheRunResult.installerEndedAtTimeLimit = 0;
     TheBoxPolicy = BOXES_SHOWN;
     NobodySeesTheStation = 0;
+    SetWindowWatch(0);
     TheMachine.underWow64 = WOW64_UNKNOWN;
     TheMachine.architecture = "unknown";
-    RunSequence(argumentText, &facts);
-    const unsigned long exitCode =
-        ExitCodeOf(TheRunResult, WantsDetailedExitCodes(facts.exitCodes));
-    LogLine("exit code %u: %s", exitCode, ReasonOf(TheRunResult));
+    RunSequence(argumentText, startTick, &facts);
+    const int detailed = WantsDetailedExitCodes(facts.exitCodes);
+    const unsigned long exitCode = ExitCodeOf(TheRunResult, detailed);
+    char reason[TEXT_CAPACITY];
+    FormatRunEnd(TheRunResult, exitCode, detailed, reason, sizeof reason);
+    LogLine("exit code %u: %s", exitCode, reason);
     CloseRunLog();
     return (int)exitCode;
 }

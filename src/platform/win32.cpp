@@ -50,6 +50,14 @@ static_assert(OS_SW_SHOW == SW_SHOW, "OS_SW_SHOW");
 static_assert(OS_NORMAL_PRIORITY_CLASS == NORMAL_PRIORITY_CLASS, "OS_NORMAL_PRIORITY_CLASS");
 static_assert(OS_INFINITE == INFINITE, "OS_INFINITE");
 static_assert(OS_MB_OK == MB_OK, "OS_MB_OK");
+static_assert(OS_CREATE_SUSPENDED == CREATE_SUSPENDED, "OS_CREATE_SUSPENDED");
+static_assert(OS_WAIT_OBJECT_0 == WAIT_OBJECT_0, "OS_WAIT_OBJECT_0");
+static_assert(OS_WAIT_TIMEOUT == WAIT_TIMEOUT, "OS_WAIT_TIMEOUT");
+static_assert(OS_STILL_ACTIVE == STILL_ACTIVE, "OS_STILL_ACTIVE");
+static_assert(OS_JOB_OBJECT_LIMIT_BREAKAWAY_OK == JOB_OBJECT_LIMIT_BREAKAWAY_OK,
+              "OS_JOB_OBJECT_LIMIT_BREAKAWAY_OK");
+static_assert(OS_ERROR_ACCESS_DENIED == ERROR_ACCESS_DENIED, "OS_ERROR_ACCESS_DENIED");
+static_assert(OS_SMTO_ABORTIFHUNG == SMTO_ABORTIFHUNG, "OS_SMTO_ABORTIFHUNG");
 static_assert(OS_ENUM_CURRENT_SETTINGS == ENUM_CURRENT_SETTINGS, "OS_ENUM_CURRENT_SETTINGS");
 static_assert(OS_WSF_VISIBLE == WSF_VISIBLE, "OS_WSF_VISIBLE");
 static_assert(OS_LOAD_LIBRARY_SEARCH_SYSTEM32 == LOAD_LIBRARY_SEARCH_SYSTEM32,
@@ -515,4 +523,109 @@ int CloseFind(OsHandle search)
 int DeleteFileAt(const char* path)
 {
     return DeleteFileA(path);
+}
+
+unsigned long ReadTickCount(void)
+{
+    return GetTickCount();
+}
+
+OsHandle CreateJob(void)
+{
+    return CreateJobObjectA(NULL, NULL);
+}
+
+int SetJobLimitFlags(OsHandle job, unsigned long limitFlags)
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info;
+    ZeroMemory(&info, sizeof info);
+    info.BasicLimitInformation.LimitFlags = limitFlags;
+    return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
+}
+
+int AssignToJob(OsHandle job, OsHandle process)
+{
+    return AssignProcessToJobObject(job, process);
+}
+
+unsigned long ResumeSuspendedThread(OsHandle thread)
+{
+    return ResumeThread(thread);
+}
+
+int TerminateJob(OsHandle job, unsigned long exitCode)
+{
+    return TerminateJobObject(job, exitCode);
+}
+
+int TerminateOneProcess(OsHandle process, unsigned long exitCode)
+{
+    return TerminateProcess(process, exitCode);
+}
+
+int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
+                       unsigned long* active, unsigned long* listed)
+{
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST head;
+        ULONG_PTR more[OS_JOB_LIST_CAPACITY - 1];
+    } list;
+    ZeroMemory(&list, sizeof list);
+    const BOOL got =
+        QueryInformationJobObject(job, JobObjectBasicProcessIdList, &list, sizeof list, NULL);
+    *active = list.head.NumberOfAssignedProcesses;
+    *listed = list.head.NumberOfProcessIdsInList;
+    for (DWORD i = 0; i < list.head.NumberOfProcessIdsInList && i < OS_JOB_LIST_CAPACITY; ++i)
+        ids[i] = (unsigned long)list.head.ProcessIdList[i];
+    return got;
+}
+
+struct WindowVisit {
+    OsWindowVisitor visit;
+    void* context;
+};
+
+static BOOL CALLBACK VisitWindow(HWND window, LPARAM visit)
+{
+    WindowVisit* v = (WindowVisit*)visit;
+    return v->visit(window, v->context);
+}
+
+int ListTopWindows(OsWindowVisitor visit, void* context)
+{
+    WindowVisit v = {visit, context};
+    return EnumWindows(VisitWindow, (LPARAM)&v);
+}
+
+int ListChildWindows(OsWindow parent, OsWindowVisitor visit, void* context)
+{
+    WindowVisit v = {visit, context};
+    return EnumChildWindows((HWND)parent, VisitWindow, (LPARAM)&v);
+}
+
+int IsShownWindow(OsWindow window)
+{
+    return IsWindowVisible((HWND)window);
+}
+
+unsigned long GetWindowProcessId(OsWindow window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId((HWND)window, &processId);
+    return processId;
+}
+
+int GetWindowClassName(OsWindow window, char* dest, int capacity)
+{
+    return GetClassNameA((HWND)window, dest, capacity);
+}
+
+int ReadWindowText(OsWindow window, char* dest, unsigned long capacity, unsigned long flags,
+                   unsigned long milliseconds, unsigned long* copied)
+{
+    DWORD_PTR result = 0;
+    const LRESULT sent = SendMessageTimeoutA((HWND)window, WM_GETTEXT, capacity, (LPARAM)dest,
+                                             flags, milliseconds, &result);
+    *copied = (unsigned long)result;
+    return sent != 0;
 }

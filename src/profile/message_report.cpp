@@ -31,13 +31,18 @@ void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const 
     if (!FormatText(boxText, sizeof boxText, layout, messageText, detail) &&
         EndsInLoneLeadByte(boxText))
         boxText[strlen(boxText) - 1] = '\0';
+    ShowBuiltInMessage(messageKey.name, boxText);
+}
+
+void ShowBuiltInMessage(const char* name, const char* boxText)
+{
     // Logged first: should the box never be answered, the log still says why.
     if (TheBoxPolicy == BOXES_SHOWN) {
-        LogLine("message box %s shown: caption \"%s\", text \"%s\"", messageKey.name,
-                MessageTitle, boxText);
+        LogLine("message box %s shown: caption \"%s\", text \"%s\"", name, MessageTitle,
+                boxText);
         ShowMessageBox(boxText, MessageTitle, OS_MB_OK);
     } else {
-        LogLine("message box %s passed over (%s): caption \"%s\", text \"%s\"", messageKey.name,
+        LogLine("message box %s passed over (%s): caption \"%s\", text \"%s\"", name,
                 PassedOverBecause(), MessageTitle, boxText);
     }
 }

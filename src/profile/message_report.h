@@ -26,3 +26,6 @@ extern int NobodySeesTheStation;
 // shows it under MessageTitle. Returns once the user has closed the box, or
 // at once when boxes are passed over (as if OK had been pressed).
 void ShowProfileMessage(const ProfileKey& messageKey, const char* layout, const char* detail);
+
+// The same for a box text of the launcher's own, logged under name.
+void ShowBuiltInMessage(const char* name, const char* boxText);

@@ -6,6 +6,7 @@
 
 #include "core/exit_codes.h"
 #include "core/process_start.h"
+#include "core/run_job.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
 #include "platform/platform.h"
@@ -159,7 +160,7 @@ static int InstallerRecordedSuccess(void)
     return 1;
 }
 
-int RunPostInstallCommands(void)
+int RunPostInstallCommands(const RunLimit& limit)
 {
     // Command lines are read whole: a cut one would run something else.
     char commandText[COMMAND_READ_CAPACITY];
@@ -167,6 +168,10 @@ int RunPostInstallCommands(void)
     ReadPostInstallCommand(1, commandText, sizeof commandText);
     if (!InstallerRecordedSuccess())
         return EXIT_STOPPED;
+    if (commandText[0] != '\0' && DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
+        LogLine("time limit spent: no post-install command runs");
+        return EXIT_CHAIN_DONE;
+    }
 
     // Each key is read only once the previous command has ended, so a
     // command may still change the profile for the ones after it.
@@ -176,15 +181,28 @@ int RunPostInstallCommands(void)
     int number = 1;
     for (; commandText[0] != '\0'; ++number) {
         FormatPostInstallKey(number, keyName, sizeof keyName);
+        if (DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
+            LogLine("time limit spent: %s and the commands after it do not run; the exit code "
+                    "stays the installer's outcome", keyName);
+            return EXIT_CHAIN_DONE;
+        }
         LogLine("post-install %s: %s", keyName, commandText);
-        unsigned long processId = 0;
-        OsHandle command = StartProcess(commandText, COMMAND_DIRECTORY, &processId);
-        LogStartOutcome(keyName, commandText, command, processId,
-                        command == OS_NO_HANDLE ? StartError(commandText) : 0);
-        if (command != OS_NO_HANDLE) {
+        StartedProcess command;
+        memset(&command, 0, sizeof command);
+        command.job = limit.job;
+        command.deadlineTick = limit.deadlineTick;
+        const unsigned long startError = StartProcess(commandText, COMMAND_DIRECTORY, &command);
+        LogStartOutcome(keyName, commandText, command.process, command.processId, startError);
+        if (command.process != OS_NO_HANDLE) {
             ++ran;
             unsigned long exitCode = 0;
-            if (WaitForProcessEnd(keyName, command, &exitCode) && exitCode != 0)
+            const int ended = WaitForProcessEnd(keyName, &command, limit.deadlineTick, &exitCode);
+            if (ended == PROCESS_ENDED_AT_TIME_LIMIT) {
+                LogLine("time limit passed during %s: no further post-install command runs; the "
+                        "exit code stays the installer's outcome", keyName);
+                return EXIT_CHAIN_DONE;
+            }
+            if (ended != PROCESS_EXIT_CODE_UNKNOWN && exitCode != 0)
                 ++endedNonZero;
         } else {
             ++notStarted;

@@ -192,7 +192,7 @@ TEST_F(LauncherTest, TypicalRunTakesEveryStepInItsOrder) {
                   "module path", "set directory C:\\Set", "get directory", "window station",
                   "language", "profile 1033/MESSAGE_TITLE", "profile 1033/ABORT",
                   "profile GENERAL/LOG_FILE", "profile GENERAL/EXIT_CODES",
-                  "profile GENERAL/UNATTENDED", "session",
+                  "profile GENERAL/UNATTENDED", "session", "profile GENERAL/TIME_LIMIT",
                   // markers
                   "key SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                   "value SOFTWARE\\Microsoft\\Windows\\CurrentVersion:CommonFilesDir",
@@ -474,8 +474,10 @@ TEST_F(LauncherTest, LongMessageAndLongProgramMakeExactly511Characters) {
 // --- StartProcess on its own ------------------------------------------------------------
 
 TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
-    unsigned long processId = 0;
-    OsHandle process = StartProcess("tool.exe /x", "C:\\Work", &processId);
+    StartedProcess started = {};
+    EXPECT_EQ(StartProcess("tool.exe /x", "C:\\Work", &started), 0ul);
+    OsHandle process = started.process;
+    unsigned long processId = started.processId;
     ASSERT_EQ(world().processes.size(), 1u);
     const ProcessStart& start = world().processes[0];
     EXPECT_EQ(start.commandLine, "tool.exe /x");
@@ -493,19 +495,20 @@ TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
 
 TEST_F(LauncherTest, StartProcessGivesNoHandleWhenRefused) {
     world().failingStarts.insert("missing.exe");
-    unsigned long processId = 1;
-    EXPECT_EQ(StartProcess("missing.exe", ".", &processId), OS_NO_HANDLE);
-    EXPECT_EQ(processId, 0ul);
-    EXPECT_EQ(StartError("missing.exe"), 2ul);
+    StartedProcess started = {};
+    started.processId = 1;
+    EXPECT_EQ(StartProcess("missing.exe", ".", &started), 2ul);
+    EXPECT_EQ(started.process, OS_NO_HANDLE);
+    EXPECT_EQ(started.processId, 0ul);
     EXPECT_EQ(OpenHandleLabels(), Lines{});
 }
 
 TEST_F(LauncherTest, StartProcessRefusesALineLongerThanWin32Accepts) {
     std::string line(32767, 'x');
-    unsigned long processId = 0;
-    EXPECT_EQ(StartProcess(line.c_str(), ".", &processId), OS_NO_HANDLE);
+    StartedProcess started = {};
+    EXPECT_EQ(StartProcess(line.c_str(), ".", &started), 206ul) << "ERROR_FILENAME_EXCED_RANGE";
+    EXPECT_EQ(started.process, OS_NO_HANDLE);
     EXPECT_EQ(world().processes.size(), 0u);
-    EXPECT_EQ(StartError(line.c_str()), 206ul) << "ERROR_FILENAME_EXCED_RANGE";
 }
 
 }  // namespace

@@ -281,10 +281,11 @@ TEST_F(LauncherTest, RunPostInstallCommandsAnswers) {
     std::strcpy(ProfilePath, "C:\\Set\\nissetup.ini");
     std::strcpy(CommonFilesDir, "C:\\Program Files\\Common Files");
     Profile("PostInstall", "Command1", "a.exe");
-    EXPECT_EQ(RunPostInstallCommands(), 0);
+    const RunLimit none = {OS_NO_HANDLE, 0};
+    EXPECT_EQ(RunPostInstallCommands(none), 0);
     EXPECT_EQ(StartedCommandLines(), Lines{"a.exe"});
     Status("0");
-    EXPECT_EQ(RunPostInstallCommands(), 1);
+    EXPECT_EQ(RunPostInstallCommands(none), 1);
     EXPECT_EQ(StartedCommandLines(), Lines{"a.exe"});
     EXPECT_EQ(OpenHandleLabels(), Lines{});
 }

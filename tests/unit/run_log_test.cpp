@@ -102,6 +102,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
     EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG"),
               Joined(Opening("TEMPLATE=C:\\silent.ini", "DETAILED"), {
                   "message boxes: shown, the window station is visible",
+                  "TIME_LIMIT=\"\": no time limit",
                   "common files directory: C:\\Program Files\\Common Files",
                   "marker deleted: C:\\Program Files\\Common Files\\Novell\\ni\\base.ver",
                   "marker absent: C:\\Program Files\\Common Files\\Novell\\ni\\agent.ver",
@@ -143,6 +144,7 @@ TEST_F(RunLogTest, StopWhereNobodyCanAnswerSaysWhatTheBoxWouldHaveSaid) {
     EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG"),
               Joined(Opening("/s"), {
                   "message boxes: passed over, the window station is not visible",
+                  "TIME_LIMIT=\"\": no time limit",
                   "common files directory unknown, no markers removed: value CommonFilesDir not "
                   "read (Windows error 2: The system cannot find the file specified.)",
                   "template: none named",
@@ -175,6 +177,7 @@ TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsErrorWithItsTe
               Joined(Opening("/s"), {
                   "message boxes: shown, the window station cannot be asked (Windows error 6: "
                   "The handle is invalid.)",
+                  "TIME_LIMIT=\"\": no time limit",
                   "common files directory: C:\\Program Files\\Common Files",
                   "packages: none found as .\\install\\zip\\*.zip (Windows error 3: The system "
                   "cannot find the path specified.)",

@@ -61,6 +61,9 @@ enum class Call {
     SessionId,
     WindowsVersion,
     EndProcess,
+    Job,          // "CreateJob", "Limits:0x800", "Assign:<line>", "Resume:<line>",
+                  // "TerminateJob:1460", "TerminateProcess:<line>:1460"
+    ListWindows,
 };
 
 // What the window-station query answers.
@@ -161,6 +164,29 @@ struct WrittenFile {
     bool writesFail = false;
 };
 
+// A top-level window a started program (or another one) shows.
+struct ScriptedWindow {
+    std::string ownerCommand;       // the started process that made it, by command line
+    unsigned long ownerPid = 0;     // ... or a process id of its own (a child, another program)
+    bool visible = true;
+    unsigned long shownAfterMillis = 0;   // from its owner's start
+    std::string caption;
+    std::vector<std::pair<std::string, std::string>> children;   // class, text
+    bool hung = false;              // answers no message
+    std::string className = "#32770";
+};
+
+// A program a started program starts in its turn.
+struct ChildProcess {
+    unsigned long processId;
+    OsHandle job;      // the job it belongs to, or none
+    bool running;
+    unsigned long exitCode;
+};
+
+// How long a program that is waited for in steps runs: for ever.
+constexpr unsigned long kRunsForever = 0xFFFFFFFFul;
+
 // What a test arranges, and what the scripted calls record.
 struct World {
     // --- arranged ---
@@ -245,7 +271,22 @@ struct World {
     bool separate64BitView = false;
     RegistryKey localMachine64;
 
+    // The tick counter (GetTickCount), near its wrap: differences must be unsigned.
+    unsigned long tickCount = 0xFFFFF000ul;
+    // How long a program runs once started, in milliseconds, for waits with a
+    // time-out (command line -> ms, or kRunsForever); absent: it ends at its
+    // first wait, as an endless wait sees it.
+    std::map<std::string, unsigned long> runMillis;
+    // Runs once the program has started (resumed): what it changed at once.
+    std::map<std::string, std::function<void(World&)>> onProcessStart;
+    // How many programs each program starts; they stay in its job.
+    std::map<std::string, int> childCounts;
+    bool jobCreateFails = false;
+    std::optional<unsigned long> assignError;   // AssignToJob fails with it
+    std::vector<ScriptedWindow> windows;
+
     // --- recorded ---
+    std::vector<ChildProcess> children;
     std::vector<Event> events;
     std::vector<ProfileRead> profileReads;
     std::vector<Box> boxes;
@@ -275,6 +316,11 @@ struct World {
         bool open;
         std::vector<std::string> pending;   // a search's entries still to report
         bool ended = false;                 // a process that was waited for
+        unsigned long startTick = 0;        // a process: when it was resumed or started
+        unsigned long processId = 0;
+        bool suspended = false;
+        OsHandle job = nullptr;
+        std::optional<unsigned long> killedWith;
     };
     std::map<OsHandle, HandleInfo> handles;
     struct KeyInfo {
