@@ -192,6 +192,10 @@ void ResetWorld() {
         {206, "The filename or extension is too long.\r\n"},
         {234, "More data is available.\r\n"},
         {740, "The requested operation requires elevation.\r\n"},
+        {1460, "This operation returned because the timeout period expired.\r\n"},
+        {1603, "Fatal error during installation.\r\n"},
+        {1618, "Another installation is already in progress.  Complete that installation "
+               "before proceeding with this install.\r\n"},
     };
 }
 
