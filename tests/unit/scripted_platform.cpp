@@ -580,11 +580,12 @@ unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
         return OS_WAIT_TIMEOUT;
     }
     auto run = w.runMillis.find(info->label);
-    if (run != w.runMillis.end()) {
+    if (run != w.runMillis.end() || w.anyRunMillis) {
+        const unsigned long runs = run != w.runMillis.end() ? run->second : *w.anyRunMillis;
         const unsigned long ran = w.tickCount - info->startTick;
-        const unsigned long left = run->second == kRunsForever ? kRunsForever
-                                   : run->second > ran        ? run->second - ran
-                                                              : 0;
+        const unsigned long left = runs == kRunsForever ? kRunsForever
+                                   : runs > ran        ? runs - ran
+                                                       : 0;
         if (left == kRunsForever && milliseconds == OS_INFINITE) {
             Fault("endless wait for a program that runs for ever (" + info->label + ")");
             return 0xFFFFFFFFul;

@@ -277,6 +277,7 @@ struct World {
     // time-out (command line -> ms, or kRunsForever); absent: it ends at its
     // first wait, as an endless wait sees it.
     std::map<std::string, unsigned long> runMillis;
+    std::optional<unsigned long> anyRunMillis;   // ... for a program without an entry there
     // Runs once the program has started (resumed): what it changed at once.
     std::map<std::string, std::function<void(World&)>> onProcessStart;
     // How many programs each program starts; they stay in its job.
