@@ -78,6 +78,7 @@ TEST_F(TimeLimitTest, LimitEndsACmdInstallerAndTheProgramItStarted) {
     const std::string ended = LogLineStartingWith("time limit: ");
     EXPECT_NE(std::string::npos, ended.find(" processes of the run's job ended with exit code 1460"))
         << ended;
+    EXPECT_FALSE(LogHas("the started program cannot join")) << "the job nests in the harness's";
     EXPECT_TRUE(LogHas("installer ended after ")) << "with exit code 1460";
     EXPECT_NE(std::string::npos, LogLineStartingWith("installer ended after ").find("exit code 1460"));
     // Past the time the lingering program would have ended, had it lived on.
@@ -136,8 +137,8 @@ TEST_F(TimeLimitTest, BoxNobodyCanAnswerOnAServiceStationIsLoggedAndEndedByTheLi
     ASSERT_TRUE(Finished(run));
     ASSERT_TRUE(e2e::OnInvisibleStation(run));
     EXPECT_EQ(1u, run.exitCode);
-    // The service host does not see the box under Wine: once box_maker.exe is in
-    // setup.exe's job, IsProcessInJob no longer counts it in the host's.
+    // The service host records no box here under Wine (it finds boxes of its own job's
+    // processes); what this test is about is the launcher's log.
     const std::vector<std::string> texts = LogTexts();
     EXPECT_EQ(1, std::count(texts.begin(), texts.end(),
                             "installer shows a window nobody can answer: \"Box Maker\": \"ok\""));
