@@ -449,6 +449,7 @@ int ShowMessageBox(const char* text, const char* caption, unsigned long style) {
     }
     TheWorld().boxes.push_back(Box{caption, text, style});
     Log(Call::MessageBox, text);
+    if (TheWorld().onBox) TheWorld().onBox(TheWorld());
     return 1;  // IDOK
 }
 

@@ -285,6 +285,7 @@ struct World {
     bool jobCreateFails = false;
     std::optional<unsigned long> assignError;   // AssignToJob fails with it
     std::vector<ScriptedWindow> windows;
+    std::function<void(World&)> onBox;   // while a box stands: the time it takes to answer
 
     // --- recorded ---
     std::vector<ChildProcess> children;

@@ -304,6 +304,20 @@ TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndKeepsTheInstallersCode
     }
 }
 
+TEST_F(TimeLimitTest, LimitSpentOnABoxBeforeTheInstallerStartsStartsNothing) {
+    Profile("GENERAL", "TIME_LIMIT", "60");
+    Profile("GENERAL", "EXIT_CODES", "DETAILED");
+    ClientVersion(4, 70);   // the warning box, answered after 61 s
+    world().onBox = [](World& w) { w.tickCount += 61000; };
+
+    EXPECT_EQ(Run("/s"), 1460);
+
+    EXPECT_EQ(StartedCommandLines(), Lines{});
+    EXPECT_EQ(LogFrom("installer not started"),
+              (Lines{"installer not started: the time limit passed before it could start",
+                     "exit code 1460: installer could not be started"}));
+}
+
 // --- no job of its own ------------------------------------------------------------------
 
 TEST_F(TimeLimitTest, LauncherInAJobThatTakesNoOtherEndsTheInstallerAlone) {
