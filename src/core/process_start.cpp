@@ -127,7 +127,7 @@ static void FormatSeconds(char* dest, unsigned long capacity, unsigned long mill
 static void EndAtTimeLimit(const char* label, StartedProcess* started, unsigned long now)
 {
     char ran[32];
-    FormatSeconds(ran, sizeof ran, now - started->startTick);
+    FormatSeconds(ran, sizeof ran, TicksBetween(started->startTick, now));
     LogLine("time limit passed: %s has run %s s", label, ran);
     LogWindowsAtTimeLimit(label, started->job);
     if (started->job != OS_NO_HANDLE) {

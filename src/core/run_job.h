@@ -14,6 +14,10 @@ struct RunLimit {
     unsigned long deadlineTick;  // 0 for no limit
 };
 
+// Milliseconds from tick from to tick to, across the counter's wrap: the
+// counter has 32 bits, wherever unsigned long has more.
+unsigned long TicksBetween(unsigned long from, unsigned long to);
+
 // The tick at which a limit of seconds, counted from startTick, passes; 0
 // for no limit (seconds 0). A limit that would land on tick 0 lands 1 ms
 // later, since 0 means none.

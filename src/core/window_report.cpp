@@ -143,7 +143,7 @@ void WatchWindows(const char* label, WindowWatch* watch, OsHandle job, unsigned 
                 next.firstSeenTick[i] = watch->firstSeenTick[seen];
                 next.logged[i] = watch->logged[seen];
             }
-        if (!next.logged[i] && now - next.firstSeenTick[i] >= UNANSWERED_WINDOW_MILLISECONDS) {
+        if (!next.logged[i] && TicksBetween(next.firstSeenTick[i], now) >= UNANSWERED_WINDOW_MILLISECONDS) {
             LogWindow(label, "shows a window nobody can answer", list.windows[i]);
             next.logged[i] = 1;
         }

@@ -1175,7 +1175,8 @@ int DeleteFileAt(const char* path) {
 
 // --- time limit, jobs and windows ---
 
-unsigned long ReadTickCount(void) { return TheWorld().tickCount; }
+// GetTickCount has 32 bits, however wide unsigned long is here.
+unsigned long ReadTickCount(void) { return TheWorld().tickCount & 0xFFFFFFFFul; }
 
 OsHandle CreateJob(void) {
     World& w = TheWorld();
