@@ -118,9 +118,10 @@ TEST_P(DetailedExitCodeTest, EngineGetsAWindowsCodeForEachEnd) {
     EXPECT_EQ(c.chainRan, ChainRan());
     const std::vector<std::string> texts = LogTexts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ("exit code " + std::to_string(c.exitCode) + ": " +
-                  Replace(c.reason, "%E1603", e2e::WindowsErrorText(1603)),
-              texts.back());
+    const std::string reason = c.reason.find("%E1603") == std::string::npos
+                                   ? c.reason
+                                   : Replace(c.reason, "%E1603", e2e::WindowsErrorText(1603));
+    EXPECT_EQ("exit code " + std::to_string(c.exitCode) + ": " + reason, texts.back());
 }
 
 void EndsWith(DetailedExitCodeTest& t, const char* code, const char* status) {
