@@ -266,8 +266,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     unsigned long limitSeconds = 0;
     const bool wholeLimit = LimitOf(timeLimit, &limitSeconds);
-    // A limited or watched run waits in steps: each program has a length.
+    // A limited or watched run waits in steps: each program has a length; one
+    // that runs for ever would hang a run without a limit, as on Windows.
     if (!world.anyRunMillis && (limitSeconds != 0 || world.station == scripted::Station::NotVisible))
+        world.anyRunMillis = 1000;
+    if (limitSeconds == 0 && world.anyRunMillis == scripted::kRunsForever)
         world.anyRunMillis = 1000;
 
     const int exitCode = RunLauncher(ArgumentTextOf(world.commandLine.c_str()));
