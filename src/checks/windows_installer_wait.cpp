@@ -5,6 +5,7 @@
 #include "checks/windows_installer_wait.h"
 
 #include "core/exit_codes.h"
+#include "core/run_job.h"
 #include "core/run_log.h"
 #include "core/tick_wait.h"
 #include "platform/platform.h"
@@ -27,7 +28,7 @@ static int WindowsInstallerBusy(void)
     return wait == OS_WAIT_TIMEOUT;
 }
 
-StepVerdict WaitForWindowsInstaller(unsigned long seconds)
+StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlineTick)
 {
     if (seconds == 0)
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
@@ -38,7 +39,11 @@ StepVerdict WaitForWindowsInstaller(unsigned long seconds)
     LogLine("Windows Installer is busy with another installation: waiting up to %u seconds",
             seconds);
     const unsigned long start = ReadTickCount();
-    while (SleepOneStep(start, seconds * MILLISECONDS_PER_SECOND)) {
+    // The wait counts against the run's time limit too.
+    unsigned long longest = seconds * MILLISECONDS_PER_SECOND;
+    if (deadlineTick != 0 && MillisecondsLeft(deadlineTick, start) < longest)
+        longest = MillisecondsLeft(deadlineTick, start);
+    while (SleepOneStep(start, longest)) {
         if (!WindowsInstallerBusy()) {
             LogLine("Windows Installer free after %u seconds",
                     MillisecondsSince(start) / MILLISECONDS_PER_SECOND);

@@ -8,5 +8,6 @@
 // Right before the installer starts. With seconds 0 asks nothing and goes
 // on. Else tests once a second, for up to seconds, whether another
 // installation holds Windows Installer: goes on once it is free,
-// OUTCOME_INSTALLER_BUSY (logged) when it stayed busy.
-StepVerdict WaitForWindowsInstaller(unsigned long seconds);
+// OUTCOME_INSTALLER_BUSY (logged) when it stayed busy. The wait ends at
+// deadlineTick (0: none), the run's time limit, at the latest.
+StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlineTick);

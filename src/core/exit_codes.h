@@ -11,6 +11,8 @@
 #define WINDOWS_FILE_NOT_FOUND 2ul
 #define WINDOWS_INVALID_NAME 123ul
 #define WINDOWS_FILENAME_EXCED_RANGE 206ul
+#define WINDOWS_STILL_ACTIVE 259ul       // what a caller polling the exit code reads as running
+#define WINDOWS_TIMEOUT 1460ul
 #define WINDOWS_INSTALL_FAILURE 1603ul
 #define WINDOWS_BAD_CONFIGURATION 1610ul
 #define WINDOWS_INSTALL_ALREADY_RUNNING 1618ul   // retried by the engines
@@ -36,6 +38,7 @@ enum RunOutcome {
     OUTCOME_SETUP_RUNNING,          // another setup.exe holds the run
     OUTCOME_INSTALLER_BUSY,         // Windows Installer stayed busy with another installation
     OUTCOME_NO_COMMON_FILES,        // the status file could not be found after the installer
+    OUTCOME_TIME_LIMIT_PASSED,      // the time limit passed before the installer could start
 };
 
 // How the run ended. A run starts as RUN_NOT_ENDED, which has no success:
@@ -45,8 +48,9 @@ struct RunResult {
     unsigned long windowsCode;        // the Windows error that goes with it, 0 for none
     int installerEnded;               // the installer ran and its exit code was read
     unsigned long installerExitCode;
+    int installerEndedAtTimeLimit;    // the launcher ended it: installerExitCode is 1460
 };
-#define RUN_NOT_ENDED {OUTCOME_NO_SUCCESS_RECORDED, 0, 0, 0}
+#define RUN_NOT_ENDED {OUTCOME_NO_SUCCESS_RECORDED, 0, 0, 0, 0}
 
 // What one step found: OUTCOME_SUCCESS to go on, else the outcome the run
 // stops with, the Windows error that goes with it (0 for none) and the

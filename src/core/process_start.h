@@ -3,22 +3,27 @@
 
 #include "platform/platform.h"
 
-// One started program, from its start to the end of its wait.
+// A started program, as the wait needs it. The caller sets job,
+// deadlineTick and watchWindows; a start fills the rest.
 struct StartedProcess {
-    OsHandle process;            // owned until WaitForProcessEnd closes it
+    OsHandle process;            // owned by the caller until the wait closes it
     unsigned long processId;
-    unsigned long startTick;     // the tick count at the start, when counted
-    OsHandle job;                // not yet made: OS_NO_HANDLE
-    unsigned long deadlineTick;  // not yet kept: 0
+    unsigned long startTick;     // GetTickCount when it started
+    OsHandle job;                // the run's job it belongs to, or OS_NO_HANDLE
+    unsigned long deadlineTick;  // when the run's time limit passes, 0 for none
     int startCounted;            // the start was timed, for the log's running time
+    int watchWindows;            // log windows nobody can answer (a hidden station, a log)
 };
 
 // Starts commandLine in workingDirectory, its window shown normally and the
-// launcher's handles inherited, and fills *started. Returns 0 when it
-// started; else the Windows error, with started->process OS_NO_HANDLE:
-// ERROR_FILENAME_EXCED_RANGE for a line longer than Win32 accepts (refused
-// without a try), CreateProcessA's error, or ERROR_INSTALL_FAILURE where
-// CreateProcessA failed without giving one.
+// launcher's handles inherited. With a job the program is created
+// suspended, joins the job and is then resumed, so that everything it starts
+// belongs to the job too. A program that cannot join (a launcher already in
+// a job on Windows 7) runs alone, started->job then OS_NO_HANDLE, and the log
+// says so. Returns 0 with the rest of *started filled; else the Windows
+// error, with started->process OS_NO_HANDLE: ERROR_FILENAME_EXCED_RANGE for
+// a line longer than Win32 accepts (refused without a try), CreateProcessA's
+// error, or ERROR_INSTALL_FAILURE where it failed without giving one.
 unsigned long StartProcess(const char* commandLine, const char* workingDirectory,
                            StartedProcess* started);
 
@@ -34,9 +39,18 @@ unsigned long StartProcessWide(OsWideChar* commandLine, const OsWideChar* workin
 void LogStartOutcome(const char* label, const char* commandLine, const StartedProcess& started,
                      unsigned long startError);
 
-// Waits for the started process to end (deadlineTick 0: without a time limit,
-// the only wait kept so far), logs how long it ran and its exit code under
-// label, and closes its handle. Returns 1 with the exit code in *exitCode, or
-// 0 when it cannot be read.
+// What WaitForProcessEnd returns.
+#define PROCESS_EXIT_CODE_UNKNOWN 0
+#define PROCESS_ENDED 1
+#define PROCESS_ENDED_AT_TIME_LIMIT 2
+
+// Waits for the started process to end, logs how long it ran and its exit
+// code under label, and closes its handle. Without a deadline (0) and
+// without a window watch the wait is one wait without end; else it waits in
+// steps of a second, logs windows nobody can answer, and at deadlineTick
+// ends the job (the process alone without one) with exit code 1460, logs
+// what it showed, and gives its processes 10 seconds to go. Returns
+// PROCESS_ENDED or PROCESS_ENDED_AT_TIME_LIMIT with the exit code in
+// *exitCode (1460 for one ended at the limit), or PROCESS_EXIT_CODE_UNKNOWN.
 int WaitForProcessEnd(const char* label, StartedProcess* started, unsigned long deadlineTick,
                       unsigned long* exitCode);

@@ -35,6 +35,7 @@ static unsigned long DetailedCodeOf(const RunResult& result)
     case OUTCOME_SETUP_RUNNING:
     case OUTCOME_INSTALLER_BUSY: return WINDOWS_INSTALL_ALREADY_RUNNING;
     case OUTCOME_NO_COMMON_FILES: return WINDOWS_INSTALL_FAILURE;
+    case OUTCOME_TIME_LIMIT_PASSED: return WINDOWS_TIMEOUT;
     case OUTCOME_INSTALLER_NOT_STARTED: return result.windowsCode;
     case OUTCOME_NO_SUCCESS_RECORDED:
     case OUTCOME_STALE_STATUS:
@@ -51,6 +52,9 @@ unsigned long ExitCodeOf(const RunResult& result, int detailed)
     // An engine would count a failure that leaves as 0, 1707, 3010 or 1641
     // as done, or restart the machine for it.
     if (result.outcome != OUTCOME_SUCCESS && IsSuccessOrRestartCode(code))
+        return WINDOWS_INSTALL_FAILURE;
+    // A caller polling GetExitCodeProcess would read 259 as "still running".
+    if (code == WINDOWS_STILL_ACTIVE)
         return WINDOWS_INSTALL_FAILURE;
     return code;
 }
@@ -80,6 +84,7 @@ const char* ReasonOf(const RunResult& result)
         return "Windows Installer was busy with another installation; the engine may retry";
     case OUTCOME_NO_COMMON_FILES:
         return "common files directory unknown, so the installer's success could not be read";
+    case OUTCOME_TIME_LIMIT_PASSED: return "the time limit passed before the installer could start";
     }
     return "installer recorded no success";
 }

@@ -15,10 +15,12 @@
 #include "core/exit_codes.h"
 #include "core/path_text.h"
 #include "core/process_start.h"
+#include "core/run_job.h"
 #include "core/run_log.h"
 #include "core/text_format.h"
 #include "launcher/box_policy.h"
 #include "launcher/exit_policy.h"
+#include "launcher/run_end_text.h"
 #include "core/wide_text.h"
 #include "launcher/argument_text.h"
 #include "launcher/run_context.h"
@@ -264,7 +266,8 @@ static unsigned long StartInstaller(const char* commandLine, const char* program
 // Starts the installer and waits for it, the status file noted in *before
 // right before the start. 1 when it ran, 0 after its stop.
 static int RunInstaller(const char* argumentText, const OsWideChar* wideArguments,
-                        BoxPolicy boxes, RunResult* end, StatusFileState* before)
+                        const RunLimit& limit, int watchWindows, BoxPolicy boxes, RunResult* end,
+                        StatusFileState* before)
 {
     char programText[COMMAND_READ_CAPACITY];
     char commandLine[COMMAND_CAPACITY];
@@ -281,6 +284,14 @@ static int RunInstaller(const char* argumentText, const OsWideChar* wideArgument
     // A line that does not fit is refused like any failed start: running a
     // cut command line would run something other than the profile says.
     StartedProcess installer;
+    installer.job = limit.job;
+    installer.deadlineTick = limit.deadlineTick;
+    installer.watchWindows = watchWindows;
+    if (DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
+        // Started only to be ended, it could leave half an installation.
+        LogLine("installer not started: the time limit passed before it could start");
+        return GoesOn(VerdictOf(OUTCOME_TIME_LIMIT_PASSED, WINDOWS_TIMEOUT, nullptr), boxes, end);
+    }
     unsigned long startError = WINDOWS_FILENAME_EXCED_RANGE;
     if (FormatText(commandLine, sizeof commandLine, "%s %s", programText, argumentText)) {
         LogLine("installer: %s", commandLine);
@@ -295,17 +306,29 @@ static int RunInstaller(const char* argumentText, const OsWideChar* wideArgument
         return GoesOn(VerdictOf(OUTCOME_INSTALLER_NOT_STARTED, startError, programText), boxes,
                       end);
     unsigned long exitCode = 0;
-    if (WaitForProcessEnd("installer", &installer, 0, &exitCode)) {
+    const int ended = WaitForProcessEnd("installer", &installer, limit.deadlineTick, &exitCode);
+    if (ended != PROCESS_EXIT_CODE_UNKNOWN) {
         end->installerEnded = 1;
         end->installerExitCode = exitCode;
     }
+    end->installerEndedAtTimeLimit = ended == PROCESS_ENDED_AT_TIME_LIMIT;
     return 1;
+}
+
+// The limit's line: the administrator reads from it how long the run may take.
+static void LogTimeLimit(const char* value, unsigned long seconds)
+{
+    if (seconds == 0)
+        LogLine("%s=\"%s\": no time limit", KEY_TIME_LIMIT.name, value);
+    else
+        LogLine("%s=\"%s\": the run ends within %u s of setup.exe's start", KEY_TIME_LIMIT.name,
+                value, seconds);
 }
 
 // The run's steps in their order; how it ended goes to *end, and the value
 // of EXIT_CODES to exitCodes.
-static void RunSequence(const char* argumentText, RunResult* end, char exitCodes[TEXT_CAPACITY],
-                        OsHandle* guard)
+static void RunSequence(const char* argumentText, unsigned long startTick, RunResult* end,
+                        char exitCodes[TEXT_CAPACITY], OsHandle* guard, RunLimit* limit)
 {
     char startText[START_TEXT_CAPACITY];
     char currentDirectory[TEXT_CAPACITY];
@@ -329,10 +352,20 @@ static void RunSequence(const char* argumentText, RunResult* end, char exitCodes
     LogStart(startText, argumentText, exitCodes, unattended, decision);
     const OsWideChar* wideArguments = ArgumentsTheCodePageLost(argumentText);
 
+    // A window nobody can answer explains a hang: worth a line where there is a log.
+    const int watchWindows = decision.nobodySeesTheStation && RunLogIsOpen();
+
     unsigned long installerWait = 0;
+    unsigned long limitSeconds = 0;
+    char waitValue[TEXT_CAPACITY];
+    char limitValue[TEXT_CAPACITY];
     if (!GoesOn(TakeRunGuard(guard), boxes, end) ||
-        !GoesOn(ReadSecondsSetting(KEY_WAIT_FOR_WINDOWS_INSTALLER, &installerWait), boxes, end))
+        !GoesOn(ReadSecondsSetting(KEY_WAIT_FOR_WINDOWS_INSTALLER, &installerWait, waitValue),
+                boxes, end) ||
+        !GoesOn(ReadSecondsSetting(KEY_TIME_LIMIT, &limitSeconds, limitValue), boxes, end))
         return;
+    LogTimeLimit(limitValue, limitSeconds);
+    limit->deadlineTick = DeadlineFrom(startTick, limitSeconds);
 
     // Stale markers go first: a stop by any later check still leaves the
     // network client's installer without them.
@@ -345,8 +378,11 @@ static void RunSequence(const char* argumentText, RunResult* end, char exitCodes
                                 boxes == BOXES_PASSED_OVER_UNATTENDED),
                 boxes, end) ||
         !ClientAllowsRun(abortText, boxes, end) || !GoesOn(CheckCommonFilesDir(), boxes, end) ||
-        !GoesOn(WaitForWindowsInstaller(installerWait), boxes, end) ||
-        !RunInstaller(argumentText, wideArguments, boxes, end, &before))
+        !GoesOn(WaitForWindowsInstaller(installerWait, limit->deadlineTick), boxes, end))
+        return;
+    if (limit->deadlineTick != 0)
+        limit->job = MakeRunJob();
+    if (!RunInstaller(argumentText, wideArguments, *limit, watchWindows, boxes, end, &before))
         return;
 
     // Command1 is read once the installer has ended, whatever its status
@@ -360,17 +396,25 @@ static void RunSequence(const char* argumentText, RunResult* end, char exitCodes
         return;
     end->outcome = OUTCOME_SUCCESS;
     end->windowsCode = 0;
-    RunPostInstallCommands(commandText, sizeof commandText);
+    RunPostInstallCommands(commandText, sizeof commandText, *limit, watchWindows);
 }
 
 int RunLauncher(const char* argumentText)
 {
+    // The time limit counts from here.
+    const unsigned long startTick = ReadTickCount();
     RunResult end = RUN_NOT_ENDED;
     char exitCodes[TEXT_CAPACITY] = "";
     OsHandle guard = OS_NO_HANDLE;
-    RunSequence(argumentText, &end, exitCodes, &guard);
-    const unsigned long exitCode = ExitCodeOf(end, WantsDetailedExitCodes(exitCodes));
-    LogLine("exit code %u: %s", exitCode, ReasonOf(end));
+    RunLimit limit = {OS_NO_HANDLE, 0};
+    RunSequence(argumentText, startTick, &end, exitCodes, &guard, &limit);
+    if (limit.job != OS_NO_HANDLE)
+        CloseOsHandle(limit.job);
+    const int detailed = WantsDetailedExitCodes(exitCodes);
+    const unsigned long exitCode = ExitCodeOf(end, detailed);
+    char reason[TEXT_CAPACITY];
+    FormatRunEnd(end, exitCode, detailed, reason, sizeof reason);
+    LogLine("exit code %u: %s", exitCode, reason);
     CloseRunLog();
     ReleaseRunGuard(guard);
     return (int)exitCode;

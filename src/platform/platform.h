@@ -17,6 +17,7 @@
 typedef void* OsHandle;     // HANDLE: a process, a thread, a file, a search
 typedef void* OsKey;        // HKEY
 typedef char16_t OsWideChar; // WCHAR: one UTF-16 unit
+typedef void* OsWindow;     // HWND
 
 #define OS_NO_HANDLE ((OsHandle)0)
 #define OS_INVALID_HANDLE ((OsHandle)(intptr_t)-1)        // INVALID_HANDLE_VALUE
@@ -57,6 +58,15 @@ typedef char16_t OsWideChar; // WCHAR: one UTF-16 unit
 #define OS_SW_SHOW 5
 #define OS_NORMAL_PRIORITY_CLASS 0x20ul
 #define OS_INFINITE 0xFFFFFFFFul
+#define OS_CREATE_SUSPENDED 0x4ul
+// What GetExitCodeProcess gives for a process that has not ended.
+#define OS_STILL_ACTIVE 259ul
+
+// Job objects
+#define OS_JOB_OBJECT_LIMIT_BREAKAWAY_OK 0x800ul
+
+// Windows' messages
+#define OS_SMTO_ABORTIFHUNG 0x2ul
 
 // Mutexes and waits
 #define OS_SYNCHRONIZE 0x00100000ul
@@ -312,7 +322,6 @@ int ReleaseMutexHeld(OsHandle mutex);
 // and terminated), LocalFree of both. Returns 0 when a call failed.
 int GetObjectOwnerSidText(OsHandle object, char* dest, unsigned long capacity);
 
-
 // Sleep(milliseconds).
 void SleepFor(unsigned long milliseconds);
 
@@ -393,7 +402,6 @@ int DeleteFileAt(const char* path);
 
 // ----- wide calls: paths the ANSI code page may not spell ---------------------------
 
-
 // GetFileInformationByHandle(file, info): on success *attributes is
 // info.dwFileAttributes and *links info.nNumberOfLinks. Returns what the call
 // returned.
@@ -406,11 +414,8 @@ int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* l
 // call's.
 int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl);
 
-
 // GetDriveTypeW(root).
 unsigned GetDriveTypeOf(const OsWideChar* root);
-
-
 
 // ExpandEnvironmentStringsW(text, dest, capacity): the count of UTF-16 units
 // the expanded text needs with its terminator, 0 on failure.
@@ -420,3 +425,63 @@ unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
 // GetCurrentDirectoryW(capacity, dest). When the directory needs more than
 // capacity units, nothing is written.
 unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest);
+
+// CreateJobObjectA(no security attributes, no name).
+// OS_NO_HANDLE on failure.
+OsHandle CreateJob(void);
+
+// SetInformationJobObject(job, JobObjectExtendedLimitInformation, info) with
+// an info whose every field is zero but BasicLimitInformation.LimitFlags =
+// limitFlags.
+int SetJobLimitFlags(OsHandle job, unsigned long limitFlags);
+
+// AssignProcessToJobObject(job, process).
+int AssignToJob(OsHandle job, OsHandle process);
+
+// ResumeThread(thread): the previous suspend count, 0xFFFFFFFF on failure.
+unsigned long ResumeSuspendedThread(OsHandle thread);
+
+// TerminateJobObject(job, exitCode).
+int TerminateJob(OsHandle job, unsigned long exitCode);
+
+// TerminateProcess(process, exitCode).
+int TerminateOneProcess(OsHandle process, unsigned long exitCode);
+
+// Most process ids a job list holds.
+#define OS_JOB_LIST_CAPACITY 64
+
+// QueryInformationJobObject(job, JobObjectBasicProcessIdList) into a list of
+// room for OS_JOB_LIST_CAPACITY ids: *active is NumberOfAssignedProcesses,
+// *listed NumberOfProcessIdsInList, ids[0 .. *listed) the ids. A job with
+// more processes than that fails with ERROR_MORE_DATA and still fills the
+// counts and the ids it has room for. Returns what the call returned.
+int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
+                       unsigned long* active, unsigned long* listed);
+
+// Called for each window a listing reports; non-zero goes on, 0 stops.
+typedef int (*OsWindowVisitor)(OsWindow window, void* context);
+
+// EnumWindows: visit(window, context) for each top-level window of this
+// thread's desktop.
+int ListTopWindows(OsWindowVisitor visit, void* context);
+
+// EnumChildWindows(parent): visit(window, context) for each child of parent.
+int ListChildWindows(OsWindow parent, OsWindowVisitor visit, void* context);
+
+// IsWindowVisible(window).
+int IsShownWindow(OsWindow window);
+
+// GetWindowThreadProcessId(window, processId): the id of the process that
+// made it, 0 for a window that is gone.
+unsigned long GetWindowProcessId(OsWindow window);
+
+// GetClassNameA(window, dest, capacity): the count of bytes written, 0 on
+// failure.
+int GetWindowClassName(OsWindow window, char* dest, int capacity);
+
+// SendMessageTimeoutA(window, WM_GETTEXT, capacity, dest, flags,
+// milliseconds, result): *copied is the result, the count of characters the
+// window says it copied. Returns what the call returned: 0 when it timed out
+// or the window hangs.
+int ReadWindowText(OsWindow window, char* dest, unsigned long capacity, unsigned long flags,
+                   unsigned long milliseconds, unsigned long* copied);

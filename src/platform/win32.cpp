@@ -68,6 +68,11 @@ static_assert(OS_INFINITE == INFINITE, "OS_INFINITE");
 static_assert(OS_MB_OK == MB_OK, "OS_MB_OK");
 static_assert(OS_WC_NO_BEST_FIT_CHARS == WC_NO_BEST_FIT_CHARS, "OS_WC_NO_BEST_FIT_CHARS");
 static_assert(sizeof(OsWideChar) == sizeof(WCHAR), "OsWideChar");
+static_assert(OS_CREATE_SUSPENDED == CREATE_SUSPENDED, "OS_CREATE_SUSPENDED");
+static_assert(OS_STILL_ACTIVE == STILL_ACTIVE, "OS_STILL_ACTIVE");
+static_assert(OS_JOB_OBJECT_LIMIT_BREAKAWAY_OK == JOB_OBJECT_LIMIT_BREAKAWAY_OK,
+              "OS_JOB_OBJECT_LIMIT_BREAKAWAY_OK");
+static_assert(OS_SMTO_ABORTIFHUNG == SMTO_ABORTIFHUNG, "OS_SMTO_ABORTIFHUNG");
 static_assert(OS_ENUM_CURRENT_SETTINGS == ENUM_CURRENT_SETTINGS, "OS_ENUM_CURRENT_SETTINGS");
 static_assert(OS_WSF_VISIBLE == WSF_VISIBLE, "OS_WSF_VISIBLE");
 static_assert(OS_LOAD_LIBRARY_SEARCH_SYSTEM32 == LOAD_LIBRARY_SEARCH_SYSTEM32,
@@ -705,4 +710,102 @@ unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
 unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest)
 {
     return GetCurrentDirectoryW(capacity, reinterpret_cast<LPWSTR>(dest));
+OsHandle CreateJob(void)
+{
+    return CreateJobObjectA(NULL, NULL);
+}
+
+int SetJobLimitFlags(OsHandle job, unsigned long limitFlags)
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info;
+    ZeroMemory(&info, sizeof info);
+    info.BasicLimitInformation.LimitFlags = limitFlags;
+    return SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
+}
+
+int AssignToJob(OsHandle job, OsHandle process)
+{
+    return AssignProcessToJobObject(job, process);
+}
+
+unsigned long ResumeSuspendedThread(OsHandle thread)
+{
+    return ResumeThread(thread);
+}
+
+int TerminateJob(OsHandle job, unsigned long exitCode)
+{
+    return TerminateJobObject(job, exitCode);
+}
+
+int TerminateOneProcess(OsHandle process, unsigned long exitCode)
+{
+    return TerminateProcess(process, exitCode);
+}
+
+int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
+                       unsigned long* active, unsigned long* listed)
+{
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST head;
+        ULONG_PTR more[OS_JOB_LIST_CAPACITY - 1];
+    } list;
+    ZeroMemory(&list, sizeof list);
+    const BOOL got =
+        QueryInformationJobObject(job, JobObjectBasicProcessIdList, &list, sizeof list, NULL);
+    *active = list.head.NumberOfAssignedProcesses;
+    *listed = list.head.NumberOfProcessIdsInList;
+    for (DWORD i = 0; i < list.head.NumberOfProcessIdsInList && i < OS_JOB_LIST_CAPACITY; ++i)
+        ids[i] = (unsigned long)list.head.ProcessIdList[i];
+    return got;
+}
+
+struct WindowVisit {
+    OsWindowVisitor visit;
+    void* context;
+};
+
+static BOOL CALLBACK VisitWindow(HWND window, LPARAM visit)
+{
+    WindowVisit* v = (WindowVisit*)visit;
+    return v->visit(window, v->context);
+}
+
+int ListTopWindows(OsWindowVisitor visit, void* context)
+{
+    WindowVisit v = {visit, context};
+    return EnumWindows(VisitWindow, (LPARAM)&v);
+}
+
+int ListChildWindows(OsWindow parent, OsWindowVisitor visit, void* context)
+{
+    WindowVisit v = {visit, context};
+    return EnumChildWindows((HWND)parent, VisitWindow, (LPARAM)&v);
+}
+
+int IsShownWindow(OsWindow window)
+{
+    return IsWindowVisible((HWND)window);
+}
+
+unsigned long GetWindowProcessId(OsWindow window)
+{
+    DWORD processId = 0;
+    GetWindowThreadProcessId((HWND)window, &processId);
+    return processId;
+}
+
+int GetWindowClassName(OsWindow window, char* dest, int capacity)
+{
+    return GetClassNameA((HWND)window, dest, capacity);
+}
+
+int ReadWindowText(OsWindow window, char* dest, unsigned long capacity, unsigned long flags,
+                   unsigned long milliseconds, unsigned long* copied)
+{
+    DWORD_PTR result = 0;
+    const LRESULT sent = SendMessageTimeoutA((HWND)window, WM_GETTEXT, capacity, (LPARAM)dest,
+                                             flags, milliseconds, &result);
+    *copied = (unsigned long)result;
+    return sent != 0;
 }

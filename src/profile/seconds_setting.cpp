@@ -32,12 +32,12 @@ static int WholeSeconds(const char* text, unsigned long* seconds)
     return 1;
 }
 
-StepVerdict ReadSecondsSetting(const ProfileKey& key, unsigned long* seconds)
+StepVerdict ReadSecondsSetting(const ProfileKey& key, unsigned long* seconds,
+                               char value[TEXT_CAPACITY])
 {
-    char value[TEXT_CAPACITY];
     *seconds = 0;
     // A value cut to its buffer has far too many digits, and is refused so.
-    ReadProfileValue(key, value, sizeof value);
+    ReadProfileValue(key, value, TEXT_CAPACITY);
     if (WholeSeconds(value, seconds))
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     *seconds = 0;

@@ -1,6 +1,7 @@
 // [GENERAL] settings given in whole seconds.
 #pragma once
 
+#include "core/capacities.h"
 #include "core/exit_codes.h"
 #include "profile/profile.h"
 
@@ -15,4 +16,5 @@
 // administrator asked for something the launcher cannot honour: the run
 // stops before it changes anything: OUTCOME_BAD_SETTING, with the text of a
 // built-in box that names the key and its value as the detail.
-StepVerdict ReadSecondsSetting(const ProfileKey& key, unsigned long* seconds);
+StepVerdict ReadSecondsSetting(const ProfileKey& key, unsigned long* seconds,
+                               char value[TEXT_CAPACITY]);

@@ -492,6 +492,65 @@ TEST_F(SeamTest, StartedProcessIsWaitedForAndGivesItsExitCode) {
     EXPECT_NE(0, CloseOsHandle(process));
 }
 
+// A program started suspended joins the job before it runs, the job lists it,
+// and ending the job ends it with the code given.
+TEST_F(SeamTest, SuspendedProgramJoinsAJobThatListsAndEndsIt) {
+    OsHandle job = CreateJob();
+    ASSERT_NE(OS_NO_HANDLE, job);
+    EXPECT_NE(0, SetJobLimitFlags(job, OS_JOB_OBJECT_LIMIT_BREAKAWAY_OK));
+    std::string line = seam::ProgramRunningLong();
+    OsHandle process = OS_NO_HANDLE;
+    OsHandle thread = OS_NO_HANDLE;
+    unsigned long processId = 0;
+    ASSERT_NE(0, CreateProcessFor(&line[0], 1, OS_NORMAL_PRIORITY_CLASS | OS_CREATE_SUSPENDED,
+                                  seam::Root().c_str(), OS_STARTF_USESHOWWINDOW, OS_SW_SHOW,
+                                  &process, &thread, &processId));
+    EXPECT_NE(0, AssignToJob(job, process));
+    EXPECT_EQ(1ul, ResumeSuspendedThread(thread)) << "the suspend count before";
+    EXPECT_NE(0, CloseOsHandle(thread));
+    const unsigned long before = ReadTickCount();
+    EXPECT_EQ(OS_WAIT_TIMEOUT, WaitForObject(process, 200));
+    EXPECT_LT(ReadTickCount() - before, 100000ul) << "ticks go forward";
+
+    unsigned long ids[OS_JOB_LIST_CAPACITY] = {};
+    unsigned long active = 0;
+    unsigned long listed = 0;
+    EXPECT_NE(0, QueryJobProcessIds(job, ids, &active, &listed));
+    EXPECT_GE(active, 1ul);
+    ASSERT_GE(listed, 1ul);
+    bool found = false;
+    for (unsigned long i = 0; i < listed && i < OS_JOB_LIST_CAPACITY; ++i)
+        found = found || ids[i] == processId;
+    EXPECT_TRUE(found);
+
+    EXPECT_NE(0, TerminateJob(job, 1460));
+    EXPECT_EQ(OS_WAIT_OBJECT_0, WaitForObject(process, 10000));
+    unsigned long exitCode = 0;
+    EXPECT_NE(0, GetProcessExitCode(process, &exitCode));
+    EXPECT_EQ(1460ul, exitCode);
+    EXPECT_NE(0, CloseOsHandle(process));
+    EXPECT_NE(0, CloseOsHandle(job));
+}
+
+TEST_F(SeamTest, ProgramEndedAloneGivesTheCodeItWasEndedWith) {
+    std::string line = seam::ProgramRunningLong();
+    OsHandle process = OS_NO_HANDLE;
+    OsHandle thread = OS_NO_HANDLE;
+    unsigned long processId = 0;
+    ASSERT_NE(0, CreateProcessFor(&line[0], 1, OS_NORMAL_PRIORITY_CLASS, seam::Root().c_str(),
+                                  OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread,
+                                  &processId));
+    EXPECT_NE(0, CloseOsHandle(thread));
+    unsigned long exitCode = 0;
+    EXPECT_NE(0, GetProcessExitCode(process, &exitCode));
+    EXPECT_EQ(OS_STILL_ACTIVE, exitCode);
+    EXPECT_NE(0, TerminateOneProcess(process, 1460));
+    EXPECT_EQ(OS_WAIT_OBJECT_0, WaitForObject(process, 10000));
+    EXPECT_NE(0, GetProcessExitCode(process, &exitCode));
+    EXPECT_EQ(1460ul, exitCode);
+    EXPECT_NE(0, CloseOsHandle(process));
+}
+
 TEST_F(SeamTest, ProgramThatDoesNotExistIsRefusedWithFileNotFound) {
     std::string line = seam::ProgramThatDoesNotExist();
     OsHandle process = OS_NO_HANDLE;

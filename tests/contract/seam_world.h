@@ -36,6 +36,8 @@ bool DoubleByteCodePage();
 
 // A command line that starts a program which ends at once with exit code 3.
 std::string ProgramEndingWithThree();
+// A command line that starts a program which runs until it is ended.
+std::string ProgramRunningLong();
 // A command line whose program does not exist.
 std::string ProgramThatDoesNotExist();
 

@@ -417,6 +417,7 @@ std::string WindowsErrorText(unsigned long code) {
         {5, "Access denied.", "Access is denied."},
         {123, "Invalid name.", "The filename, directory name, or volume label syntax is incorrect."},
         {193, "Bad EXE format for %1.", "%1 is not a valid Win32 application."},
+        {1603, "Installation failure.", "Fatal error during installation."},
     };
     for (const Known& k : known)
         if (k.code == code)

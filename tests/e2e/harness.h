@@ -237,6 +237,9 @@ protected:
                                unsigned long timeLimitMs = kServiceTimeLimitMs);
     ServiceRun LaunchLineAsService(const std::string& commandLine,
                                    unsigned long timeLimitMs = kServiceTimeLimitMs);
+    // The service's runs from now on record the dialogs but never answer
+    // them, as on a machine where nobody sees them.
+    void LeaveServiceBoxesUnanswered() { leaveServiceBoxes_ = true; }
     // Creates and starts the service for this command line, and leaves it
     // running: what a test that crashed mid-run leaves behind.
     void StartServiceAndLeaveIt(const std::string& commandLine,
@@ -267,6 +270,7 @@ private:
     Tree markersBefore_;
     bool snapshotTaken_ = false;
     int serviceRuns_ = 0;
+    bool leaveServiceBoxes_ = false;
 };
 
 // A run that ended by itself, without the watchdog.

@@ -140,7 +140,8 @@ std::string LauncherTest::WriteServiceRequest(const std::string& commandLine,
                                             {proto::kDirectory, Elsewhere()},
                                             {proto::kRecordDir, root_},
                                             {proto::kTimeLimitMs, std::to_string(timeLimitMs)},
-                                            {proto::kResult, resultPath}}));
+                                            {proto::kResult, resultPath},
+                                            {proto::kLeaveBoxes, leaveServiceBoxes_ ? "1" : "0"}}));
     return resultPath;
 }
 

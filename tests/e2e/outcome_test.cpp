@@ -81,7 +81,7 @@ struct DetailedCase {
     std::string arguments;   // %R: the scratch root
     unsigned long exitCode;
     bool chainRan;
-    std::string reason;      // the log's last line, after "exit code N: "
+    std::string reason;      // the log's last line, after "exit code N: "; %E1603: that error's text
 };
 
 void PrintTo(const DetailedCase& c, std::ostream* out) { *out << c.label; }
@@ -112,7 +112,10 @@ TEST_P(DetailedExitCodeTest, EngineGetsAWindowsCodeForEachEnd) {
     EXPECT_EQ(c.chainRan, ChainRan());
     const std::vector<std::string> texts = LogTexts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ("exit code " + std::to_string(c.exitCode) + ": " + c.reason, texts.back());
+    const std::string reason = c.reason.find("%E1603") == std::string::npos
+                                   ? c.reason
+                                   : Replace(c.reason, "%E1603", e2e::WindowsErrorText(1603));
+    EXPECT_EQ("exit code " + std::to_string(c.exitCode) + ": " + reason, texts.back());
 }
 
 void EndsWith(DetailedExitCodeTest& t, const char* code, const char* status) {
@@ -137,12 +140,15 @@ INSTANTIATE_TEST_SUITE_P(
                      [](OutcomeTest& t, e2e::LauncherTest&) {
                          EndsWith(static_cast<DetailedExitCodeTest&>(t), "1618", nullptr);
                      },
-                     "/s", 1618, false, "installer recorded no success"},
+                     "/s", 1618, false,
+                     "installer recorded no success; the installer ended with 1618: another "
+                     "installation was in progress; the engine may retry"},
         DetailedCase{"Failure",
                      [](OutcomeTest& t, e2e::LauncherTest&) {
                          EndsWith(static_cast<DetailedExitCodeTest&>(t), "1603", "0");
                      },
-                     "/s", 1603, false, "installer recorded no success"},
+                     "/s", 1603, false,
+                     "installer recorded no success; it is the installer's own exit code (%E1603)"},
         DetailedCase{"ZeroWithoutARecord",
                      [](OutcomeTest& t, e2e::LauncherTest&) {
                          EndsWith(static_cast<DetailedExitCodeTest&>(t), "0", nullptr);

@@ -105,6 +105,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepWithStampAndProcessId) {
              "UNATTENDED=\"\": off",
              "message boxes: shown, the window station is visible",
              "run guard Global\\Corvalin.Tessarin.Setup taken",
+             "TIME_LIMIT=\"\": no time limit",
              "common files directory: " + CommonFilesDir(),
              "marker absent: " + markers + "\\agent.ver",
              "marker deleted: " + markers + "\\base.ver",
@@ -128,7 +129,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepWithStampAndProcessId) {
              "Command2 ended after <t> s with exit code 7",
              "post-install chain done, Command3 is missing or empty: 2 ran, 1 of them ended with a "
              "non-zero exit code, 0 could not be started",
-             "exit code 0: success",
+             "exit code 0: success recorded in the status file, though the installer ended with 1603",
          })
         expected.push_back(line);
     // Process ids are the started programs' own; only the times are left out.

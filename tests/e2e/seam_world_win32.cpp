@@ -77,6 +77,9 @@ bool DoubleByteCodePage() { return IsDBCSLeadByte(0x83) != 0; }
 
 std::string ProgramEndingWithThree() { return "cmd.exe /c exit 3"; }
 
+// A loop in cmd.exe: no helper program, and ended within a second or two.
+std::string ProgramRunningLong() { return "cmd.exe /c for /l %i in (1,0,2) do @rem"; }
+
 std::string ProgramThatDoesNotExist() { return "no-such-program-anywhere.exe /s"; }
 
 }  // namespace seam

@@ -97,6 +97,7 @@ struct Watch {
     DWORD childId = 0;
     HANDLE job = nullptr;
     std::map<HWND, DWORD> closing;  // dialogs seen -> when IDOK was last posted
+    bool leaveBoxes = false;        // record them only: a box nobody answers
     std::vector<SeenBox> dialogs;
 };
 
@@ -125,8 +126,8 @@ BOOL CALLBACK LookAt(HWND window, LPARAM param) {
         SeenBox seen = ReadBox(window);
         watch->dialogs.push_back(seen);
         watch->closing[window] = GetTickCount();
-        PostMessageA(window, WM_COMMAND, IDOK, 0);
-    } else if (GetTickCount() - known->second >= 250) {
+        if (!watch->leaveBoxes) PostMessageA(window, WM_COMMAND, IDOK, 0);
+    } else if (!watch->leaveBoxes && GetTickCount() - known->second >= 250) {
         // Still there: the first IDOK may have come too early.
         known->second = GetTickCount();
         PostMessageA(window, WM_COMMAND, IDOK, 0);
@@ -156,6 +157,7 @@ void Run(const std::string& requestPath) {
 
     const DWORD start = GetTickCount();
     Watch watch;
+    watch.leaveBoxes = proto::Value(request, proto::kLeaveBoxes) == "1";
     watch.job = CreateJobObjectA(nullptr, nullptr);
     if (watch.job) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits;

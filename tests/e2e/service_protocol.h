@@ -17,6 +17,7 @@ constexpr char kDirectory[] = "directory";      // its working directory
 constexpr char kRecordDir[] = "record_dir";     // LAUNCHER_E2E_RECORD_DIR for it
 constexpr char kTimeLimitMs[] = "time_limit_ms";  // for the whole process tree
 constexpr char kResult[] = "result";            // where the result goes
+constexpr char kLeaveBoxes[] = "leave_boxes";   // 1: dialogs are recorded, never answered
 
 // Result keys, in the order they are written; box_caption and box_text come
 // once per dialog, in the order the dialogs appeared; done=1 is last.

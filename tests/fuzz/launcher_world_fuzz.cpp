@@ -28,7 +28,7 @@ const char* const PROFILE_KEYS[] = {
     "PROGRAM_TO_LAUNCH", "SOFTWARE_KEY", "NOVELL_KEY", "NETWAREWORKSTATION_KEY",
     "NETWARE_CURRENT_VERSION_KEY", "NETWARE_MAJOR_VERSION_KEY", "NETWARE_MINOR_VERSION_KEY",
     "Command1", "Command2", "Command3", "Command4", "Command5", "EXIT_CODES", "UNATTENDED",
-    "WAIT_FOR_WINDOWS_INSTALLER", "SETUP_RUNNING"};
+    "WAIT_FOR_WINDOWS_INSTALLER", "SETUP_RUNNING", "TIME_LIMIT"};
 
 const char GUARD[] = "Global\\Corvalin.Tessarin.Setup";
 const char MSI[] = "Global\\_MSIExecute";
@@ -45,6 +45,10 @@ long long SecondsOf(const std::string& value)
     }
     return seconds > 2147483 ? -1 : seconds;
 }
+
+// TIME_LIMIT values: whole numbers, the longest, and what is not one.
+const char* const TIME_LIMITS[] = {"", "0", "1", "5", "60", "007", "2147483", "2147484", "90m",
+                                   "-5", "+5", "1e3", "1.5", "99999999999999999999", "0x10"};
 
 // Exit codes an installer ends with, those engines act on among them.
 const unsigned long INSTALLER_CODES[] = {0, 1, 1602, 1603, 1618, 1641, 1707, 3010, 0xC0000005ul};
@@ -103,6 +107,24 @@ std::string SpelledLogName(FuzzedDataProvider& input)
     name += input.PickValueInArray(separators);
     name += input.PickValueInArray(files);
     return name;
+}
+
+// Digits only, at most 2147483 seconds (leading zeros aside); "" is no limit.
+bool LimitOf(const std::string& text, unsigned long* seconds)
+{
+    *seconds = 0;
+    if (text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const size_t first = text.find_first_not_of('0');
+    if (first == std::string::npos)
+        return true;
+    if (text.size() - first > 7)
+        return false;
+    const unsigned long value = std::stoul(text.substr(first));
+    if (value > 2147483ul)
+        return false;
+    *seconds = value;
+    return true;
 }
 
 std::vector<unsigned char> Bytes(FuzzedDataProvider& input, size_t most)
@@ -285,12 +307,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         world.environment["COMPUTERNAME"] = input.ConsumeRandomLengthString(20);
         world.environment[input.ConsumeRandomLengthString(10)] = input.ConsumeRandomLengthString(300);
     }
+    // The time limit, the clock, how long programs run, the job and the windows.
+    std::string timeLimit;
+    if (input.ConsumeBool()) {
+        timeLimit = input.ConsumeBool() ? input.PickValueInArray(TIME_LIMITS)
+                                        : input.ConsumeRandomLengthString(24);
+        scripted::SetIniValue(PROFILE, "GENERAL", "TIME_LIMIT", timeLimit);
+    }
+    world.tickCount = input.ConsumeIntegral<uint32_t>();
+    const unsigned long startTick = world.tickCount;
+    if (input.ConsumeBool())
+        world.anyRunMillis = input.ConsumeBool() ? scripted::kRunsForever
+                                                 : input.ConsumeIntegralInRange<unsigned long>(0, 200000);
+    if (input.ConsumeBool())
+        world.assignError = input.ConsumeBool() ? 5ul : input.ConsumeIntegral<uint32_t>();
+    world.jobCreateFails = input.ConsumeProbability<float>() < 0.1f;
+    for (int i = input.ConsumeIntegralInRange(0, 3); i > 0; --i) {
+        scripted::ScriptedWindow window;
+        window.ownerPid = input.ConsumeBool() ? 5000 : input.ConsumeIntegralInRange<unsigned long>(4240, 4244);
+        window.visible = input.ConsumeBool();
+        window.hung = input.ConsumeBool();
+        window.caption = input.ConsumeRandomLengthString(700);
+        for (int j = input.ConsumeIntegralInRange(0, 3); j > 0; --j)
+            window.children.emplace_back(input.ConsumeBool() ? "Static" : "Button",
+                                         input.ConsumeRandomLengthString(700));
+        world.windows.push_back(window);
+    }
     const bool writesFail = input.ConsumeBool();
     if (writesFail)
         world.writtenFiles["C:\\LOGS\\SETUP.LOG"].writesFail = true;
 
+    // The value as the launcher will read it.
+    {
+        char value[512];
+        ReadProfileString("GENERAL", "TIME_LIMIT", "", value, sizeof value, PROFILE);
+        value[sizeof value - 1] = '\0';
+        timeLimit = value;
+    }
+    unsigned long limitSeconds = 0;
+    const bool wholeLimit = LimitOf(timeLimit, &limitSeconds);
+    // A limited or watched run waits in steps: each program has a length; one
+    // that runs for ever would hang a run without a limit, as on Windows.
+    if (!world.anyRunMillis && (limitSeconds != 0 || world.station == scripted::Station::NotVisible))
+        world.anyRunMillis = 1000;
+    if (limitSeconds == 0 && world.anyRunMillis == scripted::kRunsForever)
+        world.anyRunMillis = 1000;
+
     const int exitCode = RunLauncher(ArgumentTextOf(world.commandLine.c_str()));
     const unsigned long code = (unsigned long)(unsigned int)exitCode;
+    Require(code != 259, "an exit code a caller would read as still running");
+    // TIME_LIMIT: a value that is not a whole number stops before anything is
+    // done; a whole one holds the run within it.
+    if (!wholeLimit) {
+        Require(world.processes.empty(), "a program started though TIME_LIMIT is not a number");
+        Require(world.deletes.empty(), "a marker removed though TIME_LIMIT is not a number");
+    }
+    if (limitSeconds != 0)
+        Require(world.tickCount - startTick <= limitSeconds * 1000ul,
+                "a run that went on past its time limit");
     // What the run saw of the installer and its status file decides what a
     // success may be.
     char status[16] = "";

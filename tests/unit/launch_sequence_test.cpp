@@ -415,7 +415,7 @@ TEST_F(LauncherTest, LongMessageAndLongProgramMakeExactly511Characters) {
 // --- StartProcess on its own ------------------------------------------------------------
 
 TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
-    StartedProcess started;
+    StartedProcess started = {};
     EXPECT_EQ(StartProcess("tool.exe /x", "C:\\Work", &started), 0ul);
     ASSERT_EQ(world().processes.size(), 1u);
     const ProcessStart& start = world().processes[0];
@@ -439,7 +439,7 @@ TEST_F(LauncherTest, StartProcessGivesTheStartsErrorWhenRefused) {
     world().startErrors["denied.exe"] = 5;
     world().failingStarts.insert("silent.exe");
     world().startErrors["silent.exe"] = 0;
-    StartedProcess started;
+    StartedProcess started = {};
     EXPECT_EQ(StartProcess("missing.exe", ".", &started), 2ul);
     EXPECT_EQ(started.process, OS_NO_HANDLE);
     EXPECT_EQ(started.processId, 0ul);
@@ -451,7 +451,7 @@ TEST_F(LauncherTest, StartProcessGivesTheStartsErrorWhenRefused) {
 
 TEST_F(LauncherTest, StartProcessRefusesALineLongerThanWin32Accepts) {
     std::string line(32767, 'x');
-    StartedProcess started;
+    StartedProcess started = {};
     EXPECT_EQ(StartProcess(line.c_str(), ".", &started), 206ul) << "ERROR_FILENAME_EXCED_RANGE";
     EXPECT_EQ(started.process, OS_NO_HANDLE);
     EXPECT_EQ(world().processes.size(), 0u);

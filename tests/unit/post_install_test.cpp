@@ -304,7 +304,8 @@ TEST_F(LauncherTest, RunPostInstallCommandsStartsFromTheFirstCommandItIsHanded) 
     Profile("PostInstall", "Command2", "b.exe");
     std::vector<char> commandText(32769, '\0');
     std::strcpy(commandText.data(), "a.exe");
-    RunPostInstallCommands(commandText.data(), (unsigned long)commandText.size());
+    const RunLimit none = {OS_NO_HANDLE, 0};
+    RunPostInstallCommands(commandText.data(), (unsigned long)commandText.size(), none, 0);
     EXPECT_EQ(StartedCommandLines(), (Lines{"a.exe", "b.exe"}));
     EXPECT_EQ(OpenHandleLabels(), Lines{});
 }

@@ -113,6 +113,7 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
               Joined(Opening("TEMPLATE=C:\\silent.ini", "DETAILED"), {
                   "message boxes: shown, the window station is visible",
                   "run guard Global\\Corvalin.Tessarin.Setup taken",
+                  "TIME_LIMIT=\"\": no time limit",
                   "common files directory: C:\\Program Files\\Common Files",
                   "marker deleted: C:\\Program Files\\Common Files\\Novell\\ni\\base.ver",
                   "marker absent: C:\\Program Files\\Common Files\\Novell\\ni\\agent.ver",
@@ -202,6 +203,7 @@ TEST_F(RunLogTest, StopWhereNobodyCanAnswerSaysWhatTheBoxWouldHaveSaid) {
               Joined(Opening("/s"), {
                   "message boxes: passed over, the window station is not visible",
                   "run guard Global\\Corvalin.Tessarin.Setup taken",
+                  "TIME_LIMIT=\"\": no time limit",
                   "common files directory unknown, no markers removed: value CommonFilesDir not "
                   "read (Windows error 2: The system cannot find the file specified.)",
                   "template: none named",
@@ -238,6 +240,7 @@ TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsErrorWithItsTe
                   "message boxes: shown, the window station cannot be asked (Windows error 6: "
                   "The handle is invalid.)",
                   "run guard Global\\Corvalin.Tessarin.Setup taken",
+                  "TIME_LIMIT=\"\": no time limit",
                   "common files directory: C:\\Program Files\\Common Files",
                   "packages: none found as .\\install\\zip\\*.zip (Windows error 3: The system "
                   "cannot find the path specified.)",

@@ -193,6 +193,10 @@ void ResetWorld() {
         {206, "The filename or extension is too long.\r\n"},
         {234, "More data is available.\r\n"},
         {740, "The requested operation requires elevation.\r\n"},
+        {1460, "This operation returned because the timeout period expired.\r\n"},
+        {1603, "Fatal error during installation.\r\n"},
+        {1618, "Another installation is already in progress.  Complete that installation "
+               "before proceeding with this install.\r\n"},
     };
 }
 
@@ -446,6 +450,7 @@ int ShowMessageBox(const char* text, const char* caption, unsigned long style) {
     }
     TheWorld().boxes.push_back(Box{caption, text, style});
     Log(Call::MessageBox, text);
+    if (TheWorld().onBox) TheWorld().onBox(TheWorld());
     return 1;  // IDOK
 }
 
@@ -696,6 +701,21 @@ unsigned long LastOsError(void) {
     return TheWorld().lastError;
 }
 
+// A started (or resumed) program runs: it starts its own programs, in its job.
+static void StartRunning(OsHandle process) {
+    World& w = TheWorld();
+    World::HandleInfo& info = w.handles[process];
+    info.suspended = false;
+    info.startTick = w.tickCount;
+    auto count = w.childCounts.find(info.label);
+    if (count != w.childCounts.end())
+        for (int i = 0; i < count->second; ++i)
+            w.children.push_back(ChildProcess{9000 + static_cast<unsigned long>(w.children.size()),
+                                              info.job, true, 0});
+    auto hook = w.onProcessStart.find(info.label);
+    if (hook != w.onProcessStart.end()) hook->second(w);
+}
+
 int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creationFlags,
                      const char* workingDirectory, unsigned long startupFlags,
                      unsigned short showWindow, OsHandle* process, OsHandle* thread,
@@ -722,12 +742,28 @@ int CreateProcessFor(char* commandLine, int inheritHandles, unsigned long creati
         *process = start.process;
         *thread = start.thread;
         *processId = 5000 + static_cast<unsigned long>(w.processes.size());
+        World::HandleInfo& info = w.handles[start.process];
+        info.processId = *processId;
+        info.startTick = w.tickCount;
+        info.suspended = (creationFlags & OS_CREATE_SUSPENDED) != 0;
+        if (!info.suspended) StartRunning(start.process);
     } else {
         auto error = w.startErrors.find(line);
         w.lastError = error != w.startErrors.end() ? error->second : kErrorFileNotFound;
     }
     w.processes.push_back(start);
     return start.started ? 1 : 0;
+}
+
+// The program ends by itself: what it did before is done now.
+static void EndNaturally(World& w, World::HandleInfo* info) {
+    info->ended = true;
+    std::string label = info->label;
+    auto ticks = w.runTicks.find(label);
+    if (ticks != w.runTicks.end()) w.tickCount += ticks->second;
+    auto hook = w.onProcessEnd.find(label);
+    if (hook != w.onProcessEnd.end()) hook->second(w);
+    if (w.onAnyProcessEnd) w.onAnyProcessEnd(w);
 }
 
 unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
@@ -754,13 +790,31 @@ unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
     World::HandleInfo* info = OpenHandle(process, "process", "WaitForObject");
     Log(Call::WaitProcess, info ? info->label : std::string("<bad handle>"));
     if (!info) return 0xFFFFFFFFul;  // WAIT_FAILED
-    info->ended = true;
-    std::string label = info->label;
-    auto ticks = w.runTicks.find(label);
-    if (ticks != w.runTicks.end()) w.tickCount += ticks->second;
-    auto hook = w.onProcessEnd.find(label);
-    if (hook != w.onProcessEnd.end()) hook->second(w);
-    if (w.onAnyProcessEnd) w.onAnyProcessEnd(w);
+    if (info->ended) return 0;
+    if (info->suspended) {
+        Fault("WaitForObject on a process that was never resumed (" + info->label + ")");
+        if (milliseconds == OS_INFINITE) return 0xFFFFFFFFul;
+        w.tickCount += milliseconds;
+        return OS_WAIT_TIMEOUT;
+    }
+    auto run = w.runMillis.find(info->label);
+    if (run != w.runMillis.end() || w.anyRunMillis) {
+        const unsigned long runs = run != w.runMillis.end() ? run->second : *w.anyRunMillis;
+        const unsigned long ran = static_cast<unsigned int>(w.tickCount - info->startTick);
+        const unsigned long left = runs == kRunsForever ? kRunsForever
+                                   : runs > ran        ? runs - ran
+                                                       : 0;
+        if (left == kRunsForever && milliseconds == OS_INFINITE) {
+            Fault("endless wait for a program that runs for ever (" + info->label + ")");
+            return 0xFFFFFFFFul;
+        }
+        if (milliseconds != OS_INFINITE && left > milliseconds) {
+            w.tickCount += milliseconds;
+            return OS_WAIT_TIMEOUT;
+        }
+        w.tickCount += left;
+    }
+    EndNaturally(w, info);
     return 0;  // WAIT_OBJECT_0
 }
 
@@ -769,6 +823,10 @@ int GetProcessExitCode(OsHandle process, unsigned long* exitCode) {
     World::HandleInfo* info = OpenHandle(process, "process", "GetProcessExitCode");
     Log(Call::GetExitCode, info ? info->label : std::string("<bad handle>"));
     if (!info || !exitCode) return 0;
+    if (info->killedWith) {
+        *exitCode = *info->killedWith;
+        return 1;
+    }
     if (!info->ended) {
         *exitCode = 259;  // STILL_ACTIVE
         return 1;
@@ -1176,7 +1234,6 @@ int GetObjectOwnerSidText(OsHandle object, char* dest, unsigned long capacity) {
     return 1;
 }
 
-
 void SleepFor(unsigned long milliseconds) {
     World& w = TheWorld();
     w.sleeps.push_back(milliseconds);
@@ -1581,23 +1638,6 @@ bool AnsiToUtf16(const std::string& ansi, std::u16string* out) {
     return true;
 }
 
-std::string Utf16ToAnsi(const std::u16string& wide) {
-    const World& w = TheWorld();
-    std::string out;
-    for (char16_t unit : wide) {
-        const unsigned lead = ((unit - 0x8000u) >> 8) | 0x80u;
-        if (unit < 0x100 && !(unit >= 0x80 && w.leadBytes.count(static_cast<unsigned char>(unit)))) {
-            out += static_cast<char>(unit);
-        } else if (unit >= 0x8000 && lead <= 0xFF && w.leadBytes.count(static_cast<unsigned char>(lead))) {
-            out += static_cast<char>(lead);
-            out += static_cast<char>(unit & 0xFF);
-        } else {
-            out += '?';   // the code page's default character
-        }
-    }
-    return out;
-}
-
 int ConvertFromAnsiStrictly(const char* text, OsWideChar* dest, int capacity) {
     World& w = TheWorld();
     if (!text || !dest) {
@@ -1643,10 +1683,7 @@ OsHandle OpenFolderWide(const OsWideChar* name, unsigned long desiredAccess,
     return NewHandle("folder", Upper(path));
 }
 
-
 }  // namespace
-
-
 
 unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
                                     unsigned long capacity) {
@@ -1669,7 +1706,6 @@ unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest) {
     return static_cast<unsigned long>(current.size());
 }
 
-
 int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl) {
     if (!path || !sddl) {
         Fault("CreateFolderWithAccessWide with a null argument");
@@ -1678,11 +1714,214 @@ int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl) {
     return MakeFolderNamed(PathOf(path), sddl);
 }
 
-
 unsigned GetDriveTypeOf(const OsWideChar* root) {
     World& w = TheWorld();
     const std::string path = Utf8Of(root);
     Log(Call::DriveType, path);
     auto type = w.driveTypes.find(Upper(path));
     return type != w.driveTypes.end() ? type->second : 3u;   // DRIVE_FIXED
+}
+
+// --- time limit, jobs and windows ---
+
+OsHandle CreateJob(void) {
+    World& w = TheWorld();
+    Log(Call::Job, "CreateJob");
+    if (w.jobCreateFails) {
+        w.lastError = 1450;  // ERROR_NO_SYSTEM_RESOURCES
+        return OS_NO_HANDLE;
+    }
+    return NewHandle("job", "run");
+}
+
+int SetJobLimitFlags(OsHandle job, unsigned long limitFlags) {
+    char text[32];
+    snprintf(text, sizeof text, "Limits:0x%lx", limitFlags);
+    Log(Call::Job, text);
+    return OpenHandle(job, "job", "SetJobLimitFlags") != nullptr;
+}
+
+int AssignToJob(OsHandle job, OsHandle process) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(process, "process", "AssignToJob");
+    Log(Call::Job, "Assign:" + (info ? info->label : std::string("<bad handle>")));
+    if (!OpenHandle(job, "job", "AssignToJob") || !info) return 0;
+    if (!info->suspended) Fault("AssignToJob on a process that already runs (" + info->label + ")");
+    if (w.assignError) {
+        w.lastError = *w.assignError;
+        return 0;
+    }
+    info->job = job;
+    return 1;
+}
+
+unsigned long ResumeSuspendedThread(OsHandle thread) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(thread, "thread", "ResumeSuspendedThread");
+    Log(Call::Job, "Resume:" + (info ? info->label : std::string("<bad handle>")));
+    if (!info) return 0xFFFFFFFFul;
+    for (auto& [handle, other] : w.handles)
+        if (other.kind == "process" && other.label == info->label && other.suspended) {
+            StartRunning(handle);
+            return 1;
+        }
+    Fault("ResumeSuspendedThread on a thread that is not suspended (" + info->label + ")");
+    return 0;
+}
+
+int TerminateJob(OsHandle job, unsigned long exitCode) {
+    World& w = TheWorld();
+    Log(Call::Job, "TerminateJob:" + std::to_string(exitCode));
+    if (!OpenHandle(job, "job", "TerminateJob")) return 0;
+    for (auto& [handle, info] : w.handles)
+        if (info.kind == "process" && info.job == job && !info.ended) {
+            info.ended = true;
+            info.killedWith = exitCode;
+        }
+    for (ChildProcess& child : w.children)
+        if (child.job == job && child.running) {
+            child.running = false;
+            child.exitCode = exitCode;
+        }
+    return 1;
+}
+
+int TerminateOneProcess(OsHandle process, unsigned long exitCode) {
+    World::HandleInfo* info = OpenHandle(process, "process", "TerminateOneProcess");
+    Log(Call::Job, "TerminateProcess:" + (info ? info->label : std::string("<bad handle>")) + ":" +
+                       std::to_string(exitCode));
+    if (!info) return 0;
+    if (!info->ended) {
+        info->ended = true;
+        info->killedWith = exitCode;
+    }
+    return 1;
+}
+
+int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
+                       unsigned long* active, unsigned long* listed) {
+    World& w = TheWorld();
+    *active = 0;
+    *listed = 0;
+    if (!OpenHandle(job, "job", "QueryJobProcessIds")) return 0;
+    auto add = [&](unsigned long id) {
+        if (*listed < OS_JOB_LIST_CAPACITY) ids[(*listed)++] = id;
+        ++*active;
+    };
+    for (auto& [handle, info] : w.handles)
+        if (info.kind == "process" && info.job == job && !info.ended) add(info.processId);
+    for (const ChildProcess& child : w.children)
+        if (child.job == job && child.running) add(child.processId);
+    if (*active > *listed) {
+        w.lastError = kErrorMoreData;
+        return 0;
+    }
+    return 1;
+}
+
+namespace {
+
+OsWindow TopWindowId(size_t index) { return reinterpret_cast<OsWindow>(0x90000 + index * 0x100); }
+OsWindow ChildWindowId(size_t index, size_t child) {
+    return reinterpret_cast<OsWindow>(0x90000 + index * 0x100 + (child + 1) * 4);
+}
+
+// The window and, for a child, its index among the window's children (-1 for the window).
+const ScriptedWindow* FindWindow(OsWindow window, long* child) {
+    World& w = TheWorld();
+    const uintptr_t id = reinterpret_cast<uintptr_t>(window);
+    if (id < 0x90000) return nullptr;
+    const size_t index = (id - 0x90000) / 0x100;
+    if (index >= w.windows.size()) return nullptr;
+    *child = static_cast<long>((id - 0x90000) % 0x100) / 4 - 1;
+    if (*child >= static_cast<long>(w.windows[index].children.size())) return nullptr;
+    return &w.windows[index];
+}
+
+// The owner's process id, and whether the owner still runs and has shown it.
+unsigned long OwnerOf(const ScriptedWindow& window, bool* shown) {
+    World& w = TheWorld();
+    *shown = false;
+    if (window.ownerCommand.empty()) {
+        *shown = true;
+        for (const ChildProcess& child : w.children)
+            if (child.processId == window.ownerPid) *shown = child.running;
+        return window.ownerPid;
+    }
+    for (auto& [handle, info] : w.handles)
+        if (info.kind == "process" && info.label == window.ownerCommand && !info.suspended) {
+            *shown = !info.ended && static_cast<unsigned int>(w.tickCount - info.startTick) >= window.shownAfterMillis;
+            return info.processId;
+        }
+    return 0;
+}
+
+}  // namespace
+
+int ListTopWindows(OsWindowVisitor visit, void* context) {
+    World& w = TheWorld();
+    Log(Call::ListWindows, "top");
+    for (size_t i = 0; i < w.windows.size(); ++i) {
+        bool shown = false;
+        OwnerOf(w.windows[i], &shown);
+        if (shown && !visit(TopWindowId(i), context)) break;
+    }
+    return 1;
+}
+
+int ListChildWindows(OsWindow parent, OsWindowVisitor visit, void* context) {
+    long child = 0;
+    const ScriptedWindow* window = FindWindow(parent, &child);
+    Log(Call::ListWindows, "children");
+    if (!window || child != -1) return 0;
+    const size_t index = static_cast<size_t>(window - &TheWorld().windows[0]);
+    for (size_t j = 0; j < window->children.size(); ++j)
+        if (!visit(ChildWindowId(index, j), context)) break;
+    return 1;
+}
+
+int IsShownWindow(OsWindow window) {
+    long child = 0;
+    const ScriptedWindow* found = FindWindow(window, &child);
+    return found && child == -1 && found->visible;
+}
+
+unsigned long GetWindowProcessId(OsWindow window) {
+    long child = 0;
+    const ScriptedWindow* found = FindWindow(window, &child);
+    bool shown = false;
+    return found ? OwnerOf(*found, &shown) : 0;
+}
+
+int GetWindowClassName(OsWindow window, char* dest, int capacity) {
+    long child = 0;
+    const ScriptedWindow* found = FindWindow(window, &child);
+    if (!found || capacity <= 0) return 0;
+    const std::string& name = child == -1 ? found->className : found->children[child].first;
+    const size_t n = std::min(name.size(), static_cast<size_t>(capacity - 1));
+    memcpy(dest, name.data(), n);
+    dest[n] = '\0';
+    return static_cast<int>(n);
+}
+
+int ReadWindowText(OsWindow window, char* dest, unsigned long capacity, unsigned long flags,
+                   unsigned long milliseconds, unsigned long* copied) {
+    World& w = TheWorld();
+    *copied = 0;
+    if (flags != OS_SMTO_ABORTIFHUNG) Fault("ReadWindowText without SMTO_ABORTIFHUNG alone");
+    long child = 0;
+    const ScriptedWindow* found = FindWindow(window, &child);
+    if (!found) return 0;
+    if (found->hung) {
+        w.lastError = 1460;  // what SendMessageTimeout leaves for a hung window
+        return 0;
+    }
+    (void)milliseconds;
+    const std::string& text = child == -1 ? found->caption : found->children[child].second;
+    // WM_GETTEXT copies what fits and terminates it, as Windows does.
+    const size_t n = capacity == 0 ? 0 : std::min(text.size(), static_cast<size_t>(capacity - 1));
+    memcpy(dest, text.data(), n);
+    if (capacity != 0) dest[n] = '\0';
+    *copied = static_cast<unsigned long>(n);
+    return 1;
 }

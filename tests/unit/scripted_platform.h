@@ -68,6 +68,9 @@ enum class Call {
     Sleep,
     OpenFolder,     // a folder opened with FILE_FLAG_BACKUP_SEMANTICS (wide)
     DriveType,
+    Job,          // "CreateJob", "Limits:0x800", "Assign:<line>", "Resume:<line>",
+                  // "TerminateJob:1460", "TerminateProcess:<line>:1460"
+    ListWindows,
 };
 
 // What the window-station query answers.
@@ -197,6 +200,29 @@ struct ScriptedMutex {
     bool heldByUs = false;         // recorded: taken by the run and not given back
 };
 
+// A top-level window a started program (or another one) shows.
+struct ScriptedWindow {
+    std::string ownerCommand;       // the started process that made it, by command line
+    unsigned long ownerPid = 0;     // ... or a process id of its own (a child, another program)
+    bool visible = true;
+    unsigned long shownAfterMillis = 0;   // from its owner's start
+    std::string caption;
+    std::vector<std::pair<std::string, std::string>> children;   // class, text
+    bool hung = false;              // answers no message
+    std::string className = "#32770";
+};
+
+// A program a started program starts in its turn.
+struct ChildProcess {
+    unsigned long processId;
+    OsHandle job;      // the job it belongs to, or none
+    bool running;
+    unsigned long exitCode;
+};
+
+// How long a program that is waited for in steps runs: for ever.
+constexpr unsigned long kRunsForever = 0xFFFFFFFFul;
+
 // What a test arranges, and what the scripted calls record.
 struct World {
     // --- arranged ---
@@ -307,8 +333,22 @@ struct World {
     std::function<void(World&)> onSleep;
     // GetDriveTypeW's answer by root (upper case, "C:\\"); DRIVE_FIXED (3) for any other.
     std::map<std::string, unsigned> driveTypes;
+    // How long a program runs once started, in milliseconds, for waits with a
+    // time-out (command line -> ms, or kRunsForever); absent: it ends at its
+    // first wait, as an endless wait sees it.
+    std::map<std::string, unsigned long> runMillis;
+    std::optional<unsigned long> anyRunMillis;   // ... for a program without an entry there
+    // Runs once the program has started (resumed): what it changed at once.
+    std::map<std::string, std::function<void(World&)>> onProcessStart;
+    // How many programs each program starts; they stay in its job.
+    std::map<std::string, int> childCounts;
+    bool jobCreateFails = false;
+    std::optional<unsigned long> assignError;   // AssignToJob fails with it
+    std::vector<ScriptedWindow> windows;
+    std::function<void(World&)> onBox;   // while a box stands: the time it takes to answer
 
     // --- recorded ---
+    std::vector<ChildProcess> children;
     std::vector<Event> events;
     std::vector<std::string> mutexCreates;     // "name sddl"
     std::vector<std::string> mutexOpens;       // name
@@ -343,6 +383,11 @@ struct World {
         bool open;
         std::vector<std::string> pending;   // a search's entries still to report
         bool ended = false;                 // a process that was waited for
+        unsigned int startTick = 0;         // a process: when it was resumed or started
+        unsigned long processId = 0;
+        bool suspended = false;
+        OsHandle job = nullptr;
+        std::optional<unsigned long> killedWith;
     };
     std::map<OsHandle, HandleInfo> handles;
     struct KeyInfo {

@@ -9,6 +9,7 @@ namespace {
 const char kRoot[] = "C:\\Contract";
 const char kContractKey[] = "SOFTWARE\\CorvalinSeamContract";
 const char kProgramEndingWithThree[] = "seam-three.exe";
+const char kProgramRunningLong[] = "seam-long.exe";
 const char kProgramThatDoesNotExist[] = "no-such-program-anywhere.exe /s";
 
 }  // namespace
@@ -20,6 +21,7 @@ void BeginCase() {
     world.currentDir = "C:\\Elsewhere";
     world.exitCodes[kProgramEndingWithThree] = 3;
     world.failingStarts.insert(kProgramThatDoesNotExist);
+    world.runMillis[kProgramRunningLong] = scripted::kRunsForever;
     PutFolder(kRoot);
 }
 
@@ -58,6 +60,8 @@ bool DoubleByteCodePage() {
 }
 
 std::string ProgramEndingWithThree() { return kProgramEndingWithThree; }
+
+std::string ProgramRunningLong() { return kProgramRunningLong; }
 
 std::string ProgramThatDoesNotExist() { return kProgramThatDoesNotExist; }
 

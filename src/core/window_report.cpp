@@ -1,0 +1,151 @@
+// A box nobody can see explains most hung installations: its caption and
+// text are read and logged, through calls a hung program cannot block.
+#include "core/window_report.h"
+
+#include <string.h>
+
+#include "core/capacities.h"
+#include "core/path_text.h"
+#include "core/run_job.h"
+#include "core/run_log.h"
+
+// A hung window answers at once under SMTO_ABORTIFHUNG; a busy one gets this long.
+static const unsigned long WINDOW_TEXT_MILLISECONDS = 500;
+static const char STATIC_CLASS[] = "STATIC";
+// Between the static texts of one dialog.
+static const char TEXT_SEPARATOR[] = " ";
+
+// The windows one look finds.
+struct WindowList {
+    int byJob;
+    unsigned long ownProcessId;
+    unsigned long listed;
+    unsigned long ids[OS_JOB_LIST_CAPACITY];
+    unsigned long count;
+    OsWindow windows[WATCHED_WINDOW_CAPACITY];
+};
+
+static int BelongsToList(const WindowList* list, unsigned long processId)
+{
+    if (!list->byJob)
+        return processId != 0 && processId != list->ownProcessId;
+    for (unsigned long i = 0; i < list->listed; ++i)
+        if (list->ids[i] == processId)
+            return 1;
+    return 0;
+}
+
+static int AddShownWindow(OsWindow window, void* context)
+{
+    WindowList* list = (WindowList*)context;
+    if (IsShownWindow(window) && BelongsToList(list, GetWindowProcessId(window)))
+        list->windows[list->count++] = window;
+    return list->count < WATCHED_WINDOW_CAPACITY;
+}
+
+static void FindShownWindows(OsHandle job, WindowList* list)
+{
+    memset(list, 0, sizeof *list);
+    list->ownProcessId = GetOwnProcessId();
+    if (job != OS_NO_HANDLE) {
+        list->byJob = 1;
+        CountJobProcesses(job, list->ids, &list->listed);
+    }
+    ListTopWindows(AddShownWindow, list);
+}
+
+// The window's text, terminated and measured here, never cut inside a
+// character; empty when the window does not answer.
+static void ReadText(OsWindow window, char* dest, unsigned long capacity)
+{
+    memset(dest, 0, capacity);
+    unsigned long copied = 0;
+    if (!ReadWindowText(window, dest, capacity, OS_SMTO_ABORTIFHUNG, WINDOW_TEXT_MILLISECONDS,
+                        &copied))
+        copied = 0;
+    dest[copied < capacity ? copied : capacity - 1] = '\0';
+    dest[capacity - 1] = '\0';
+    if (EndsInLoneLeadByte(dest))
+        dest[strlen(dest) - 1] = '\0';
+}
+
+static int SameLettersIgnoringCase(const char* text, const char* capitals)
+{
+    for (; *text != '\0' && *capitals != '\0'; ++text, ++capitals) {
+        const char upper = (*text >= 'a' && *text <= 'z') ? (char)(*text - ('a' - 'A')) : *text;
+        if (upper != *capitals)
+            return 0;
+    }
+    return *text == '\0' && *capitals == '\0';
+}
+
+struct StaticTexts {
+    char text[TEXT_CAPACITY];
+};
+
+static int AddStaticText(OsWindow child, void* context)
+{
+    StaticTexts* texts = (StaticTexts*)context;
+    char className[32];
+    memset(className, 0, sizeof className);
+    GetWindowClassName(child, className, (int)sizeof className);
+    className[sizeof className - 1] = '\0';
+    if (!SameLettersIgnoringCase(className, STATIC_CLASS))
+        return 1;
+    char piece[TEXT_CAPACITY];
+    ReadText(child, piece, sizeof piece);
+    if (piece[0] == '\0')
+        return 1;
+    const unsigned long used = (unsigned long)strlen(texts->text);
+    const unsigned long separator = used != 0 ? (unsigned long)strlen(TEXT_SEPARATOR) : 0;
+    const unsigned long room = sizeof texts->text - 1 - used;
+    if (separator + strlen(piece) > room)
+        return 0;   // whole texts only; what fits says what the dialog asks
+    if (separator != 0)
+        strcat(texts->text, TEXT_SEPARATOR);
+    strcat(texts->text, piece);
+    return 1;
+}
+
+static void LogWindow(const char* label, const char* what, OsWindow window)
+{
+    char caption[TEXT_CAPACITY];
+    StaticTexts texts;
+    ReadText(window, caption, sizeof caption);
+    memset(&texts, 0, sizeof texts);
+    ListChildWindows(window, AddStaticText, &texts);
+    LogLine("%s %s: \"%s\": \"%s\"", label, what, caption, texts.text);
+}
+
+void WatchWindows(const char* label, WindowWatch* watch, OsHandle job, unsigned long now)
+{
+    WindowList list;
+    FindShownWindows(job, &list);
+    WindowWatch next;
+    memset(&next, 0, sizeof next);
+    for (unsigned long i = 0; i < list.count; ++i) {
+        next.windows[i] = list.windows[i];
+        next.firstSeenTick[i] = now;
+        for (unsigned long seen = 0; seen < watch->count; ++seen)
+            if (watch->windows[seen] == list.windows[i]) {
+                next.firstSeenTick[i] = watch->firstSeenTick[seen];
+                next.logged[i] = watch->logged[seen];
+            }
+        if (!next.logged[i] && TicksBetween(next.firstSeenTick[i], now) >= UNANSWERED_WINDOW_MILLISECONDS) {
+            LogWindow(label, "shows a window nobody can answer", list.windows[i]);
+            next.logged[i] = 1;
+        }
+    }
+    next.count = list.count;
+    *watch = next;
+}
+
+void LogWindowsAtTimeLimit(const char* label, OsHandle job)
+{
+    WindowList list;
+    FindShownWindows(job, &list);
+    if (list.count == 0)
+        LogLine("%s shows no visible window at the time limit", label);
+    for (unsigned long i = 0; i < list.count; ++i)
+        LogWindow(label, "showed a window at the time limit", list.windows[i]);
+}

@@ -1,0 +1,444 @@
+// TIME_LIMIT: its values, the waits in steps on a scripted clock, the end of
+// a hung installer or command by the limit, the windows the log names, and
+// the last line of a run whose installer's own code tells the story.
+#include <string>
+#include <vector>
+
+#include "launcher_fixture.h"
+
+using namespace scripted;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char kStamp[] = "2026-12-18 09:05:07.042 [4242] ";
+const char kLog[] = "C:\\LOGS\\SETUP.LOG";
+const std::string kInstaller = "install.cmd /s";
+
+class TimeLimitTest : public LauncherTest {
+protected:
+    void SetUp() override {
+        LauncherTest::SetUp();
+        world().writableFolders = {"C:\\SET", "C:\\LOGS"};
+        Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    }
+
+    // The log's lines without their stamps.
+    Lines LogLines() {
+        Lines lines;
+        const std::string& bytes = world().writtenFiles[kLog].bytes;
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = bytes.find("\r\n", at);
+            if (end == std::string::npos) break;
+            std::string line = bytes.substr(at, end - at);
+            lines.push_back(line.compare(0, sizeof kStamp - 1, kStamp) == 0
+                                ? line.substr(sizeof kStamp - 1)
+                                : "<unstamped: " + line + ">");
+            at = end + 2;
+        }
+        return lines;
+    }
+    // The log's lines from the first that begins with first, up to the end.
+    Lines LogFrom(const std::string& first) {
+        Lines all = LogLines();
+        for (size_t i = 0; i < all.size(); ++i)
+            if (all[i].compare(0, first.size(), first) == 0) return Lines(all.begin() + i, all.end());
+        return {"<no line begins with " + first + ">"};
+    }
+    bool LogHasLineStartingWith(const std::string& start) {
+        for (const std::string& line : LogLines())
+            if (line.compare(0, start.size(), start) == 0) return true;
+        return false;
+    }
+    Lines JobCalls() {
+        Lines calls;
+        for (const Event& e : world().events)
+            if (e.call == Call::Job) calls.push_back(e.text);
+        return calls;
+    }
+    // The waits for the started programs: the run guard's look, a wait of
+    // 0 ms that never waits, aside.
+    std::vector<unsigned long> WaitTimeouts() {
+        std::vector<unsigned long> waits;
+        for (unsigned long timeout : world().waitTimeouts)
+            if (timeout != 0) waits.push_back(timeout);
+        return waits;
+    }
+};
+
+struct BadValueCase {
+    const char* value;
+    const char* exitCodes;
+    int exitCode;
+};
+
+class BadTimeLimitTest : public TimeLimitTest, public ::testing::WithParamInterface<BadValueCase> {};
+
+TEST_P(BadTimeLimitTest, StopsBeforeAnythingIsRemovedWithABoxNamingTheValue) {
+    Profile("GENERAL", "TIME_LIMIT", GetParam().value);
+    Profile("GENERAL", "EXIT_CODES", GetParam().exitCodes);
+    ZipEntries({"base.zip"});
+    AddFile("C:\\Program Files\\Common Files\\Novell\\ni\\base.ver", 0x20);
+
+    EXPECT_EQ(Run("/s"), GetParam().exitCode);
+
+    EXPECT_EQ(BoxTexts(), Lines{std::string("The value \"") + GetParam().value +
+                                "\" of TIME_LIMIT in [GENERAL] of nissetup.ini is not a whole "
+                                "number of seconds.\nSetup has changed nothing."});
+    EXPECT_EQ(world().deletes, Lines{});
+    EXPECT_EQ(StartedCommandLines(), Lines{});
+    EXPECT_EQ(ProfileReadsOf(kStatusFile), Lines{});
+    EXPECT_EQ(LogFrom("TIME_LIMIT").front(),
+              std::string("TIME_LIMIT=\"") + GetParam().value +
+                  "\": not a whole number of seconds from 0 to 2147483; nothing was done");
+    EXPECT_EQ(LogLines().back(), "exit code " + std::to_string(GetParam().exitCode) +
+                                     ": a setting is not a whole number of seconds");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, BadTimeLimitTest,
+                         ::testing::Values(BadValueCase{"90m", "", 1},
+                                           BadValueCase{"90m", "DETAILED", 1610},
+                                           BadValueCase{"-5", "", 1},
+                                           BadValueCase{"1e3", "DETAILED", 1610},
+                                           BadValueCase{"4294967296", "DETAILED", 1610}));
+
+// --- no limit: the start and the wait as always ---------------------------------------
+
+TEST_F(TimeLimitTest, WithoutALimitTheStartAndTheWaitStayAsTheyWere) {
+    for (const char* value : {"", "0"}) {
+        ResetWorld();
+        SetUp();
+        Profile("GENERAL", "TIME_LIMIT", value);
+        Profile("PostInstall", "Command1", "tool.exe");
+        InstallerWritesStatus(kInstaller, "1");
+
+        EXPECT_EQ(Run("/s"), 0) << value;
+
+        EXPECT_EQ(StartOf(kInstaller)->creationFlags, 0x20ul) << value;
+        EXPECT_EQ(StartOf("tool.exe")->creationFlags, 0x20ul) << value;
+        EXPECT_EQ(WaitTimeouts(), (std::vector<unsigned long>{0xFFFFFFFFul, 0xFFFFFFFFul})) << value;
+        EXPECT_EQ(JobCalls(), Lines{}) << value;
+        EXPECT_TRUE(LogHasLineStartingWith(std::string("TIME_LIMIT=\"") + value + "\": no time limit"));
+    }
+}
+
+// --- with a limit: the job and the steps ------------------------------------------------
+
+TEST_F(TimeLimitTest, InstallerAndCommandsJoinOneJobBeforeTheyRunAndAreWaitedForInSteps) {
+    Profile("GENERAL", "TIME_LIMIT", "600");
+    Profile("PostInstall", "Command1", "tool.exe");
+    InstallerWritesStatus(kInstaller, "1");
+    world().runMillis[kInstaller] = 3500;
+    world().runMillis["tool.exe"] = 200;
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_EQ(StartOf(kInstaller)->creationFlags, 0x24ul) << "NORMAL_PRIORITY_CLASS | CREATE_SUSPENDED";
+    EXPECT_EQ(StartOf("tool.exe")->creationFlags, 0x24ul);
+    EXPECT_EQ(JobCalls(), (Lines{"CreateJob", "Limits:0x800", "Assign:" + kInstaller,
+                                 "Resume:" + kInstaller, "Assign:tool.exe", "Resume:tool.exe"}));
+    EXPECT_EQ(WaitTimeouts(), (std::vector<unsigned long>{1000, 1000, 1000, 1000, 1000}));
+    EXPECT_TRUE(LogHasLineStartingWith(
+        "TIME_LIMIT=\"600\": the run ends within 600 s of setup.exe's start"));
+    EXPECT_EQ(LogLines().back(), "exit code 0: success");
+}
+
+TEST_F(TimeLimitTest, LimitCountsFromSetupsStartAcrossTheCountersWrap) {
+    world().tickCount = 0xFFFFF000ul;   // wraps 4.096 s after the start
+    Profile("GENERAL", "TIME_LIMIT", "5");
+    world().runMillis[kInstaller] = kRunsForever;
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    // Five steps of a second, then at most 10 s for the ended processes.
+    EXPECT_EQ(WaitTimeouts(), (std::vector<unsigned long>{1000, 1000, 1000, 1000, 1000, 10000}));
+    EXPECT_EQ(world().tickCount, static_cast<unsigned int>(0xFFFFF000u + 5000u));
+    EXPECT_EQ(JobCalls().back(), "TerminateJob:1460");
+}
+
+TEST_F(TimeLimitTest, LastStepIsCutToTheLimit) {
+    Profile("GENERAL", "TIME_LIMIT", "2");
+    world().runMillis[kInstaller] = kRunsForever;
+    world().onProcessStart[kInstaller] = [](World& w) { w.tickCount += 1500; };
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    EXPECT_EQ(WaitTimeouts(), (std::vector<unsigned long>{500, 10000}));
+}
+
+// --- the limit passes while the installer runs ----------------------------------------
+
+TEST_F(TimeLimitTest, HungInstallerIsEndedWithItsProgramsAndNothingElseRuns) {
+    Profile("GENERAL", "TIME_LIMIT", "30");
+    Profile("GENERAL", "EXIT_CODES", "DETAILED");
+    Profile("PostInstall", "Command1", "tool.exe");
+    world().runMillis[kInstaller] = kRunsForever;
+    world().childCounts[kInstaller] = 2;
+    ScriptedWindow box;
+    box.ownerCommand = kInstaller;
+    box.caption = "Product Setup";
+    box.children = {{"Static", ""}, {"Static", "Insert disk 2 and press OK."}, {"Button", "OK"}};
+    world().windows.push_back(box);
+    ScriptedWindow other;   // another program's window: not the job's
+    other.ownerPid = 777;
+    other.caption = "Explorer";
+    world().windows.push_back(other);
+
+    EXPECT_EQ(Run("/s"), 1460);
+
+    EXPECT_EQ(StartedCommandLines(), Lines{kInstaller});
+    for (const ChildProcess& child : world().children) {
+        EXPECT_FALSE(child.running) << child.processId;
+        EXPECT_EQ(child.exitCode, 1460ul);
+    }
+    EXPECT_EQ(LogFrom("time limit passed"),
+              (Lines{"time limit passed: installer has run 30.000 s",
+                     "installer showed a window at the time limit: \"Product Setup\": "
+                     "\"Insert disk 2 and press OK.\"",
+                     "time limit: 3 processes of the run's job ended with exit code 1460",
+                     "installer ended after 30.000 s with exit code 1460",
+                     "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
+                     "InstallStatus=\"1\", last written 2025-08-18 15:13:20, before this run started",
+                     "no success: the installer ended with exit code 1460 and did not write the "
+                     "status file during this run, so its InstallStatus=\"1\" is an earlier run's",
+                     "exit code 1460: installer failed and did not write its status file; the "
+                     "success there is an earlier run's; the time limit ended the installer with "
+                     "exit code 1460"}));
+}
+
+TEST_F(TimeLimitTest, HungInstallerWithoutAStatusFileIsNoSuccessInBothModes) {
+    for (const char* mode : {"", "DETAILED"}) {
+        ResetWorld();
+        SetUp();
+        world().ini.erase(kStatusFile);
+        Profile("GENERAL", "TIME_LIMIT", "10");
+        Profile("GENERAL", "EXIT_CODES", mode);
+        world().runMillis[kInstaller] = kRunsForever;
+
+        EXPECT_EQ(Run("/s"), std::string(mode).empty() ? 1 : 1460) << mode;
+        EXPECT_EQ(LogLines().back(), std::string(mode).empty()
+                                         ? "exit code 1: installer recorded no success; the time "
+                                           "limit ended the installer"
+                                         : "exit code 1460: installer recorded no success; the "
+                                           "time limit ended the installer with exit code 1460");
+    }
+}
+
+TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungStaysASuccessWithoutTheChain) {
+    Profile("GENERAL", "TIME_LIMIT", "60");
+    Profile("GENERAL", "EXIT_CODES", "DETAILED");
+    Profile("PostInstall", "Command1", "tool.exe");
+    world().runMillis[kInstaller] = kRunsForever;
+    // It writes its success, then shows a last box nobody sees.
+    world().onProcessStart[kInstaller] = [](World&) {
+        SetIniValue(kStatusFile, "Tessarin", "InstallStatus", "1");
+        TouchFile(kStatusFile, 31);
+    };
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_EQ(StartedCommandLines(), Lines{kInstaller});
+    EXPECT_TRUE(LogHasLineStartingWith("time limit spent: no post-install command runs"));
+    EXPECT_EQ(LogLines().back(), "exit code 0: success recorded in the status file, though the "
+                                 "installer ended with 1460, ended by the time limit; no "
+                                 "post-install command ran");
+}
+
+// --- the limit passes during the chain --------------------------------------------------
+
+TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndKeepsTheInstallersCode) {
+    for (const char* mode : {"", "DETAILED"}) {
+        ResetWorld();
+        SetUp();
+        Profile("GENERAL", "TIME_LIMIT", "20");
+        Profile("GENERAL", "EXIT_CODES", mode);
+        Profile("PostInstall", "Command1", "first.exe");
+        Profile("PostInstall", "Command2", "hangs.exe");
+        Profile("PostInstall", "Command3", "never.exe");
+        EndsWith(kInstaller, 3010);
+        InstallerWritesStatus(kInstaller, "1");
+        world().runMillis[kInstaller] = 5000;
+        world().runMillis["first.exe"] = 1000;
+        world().runMillis["hangs.exe"] = kRunsForever;
+
+        EXPECT_EQ(Run("/s"), std::string(mode).empty() ? 0 : 3010) << mode;
+
+        EXPECT_EQ(StartedCommandLines(), (Lines{kInstaller, "first.exe", "hangs.exe"}));
+        EXPECT_EQ(JobCalls().back(), "TerminateJob:1460");
+        EXPECT_EQ(LogFrom("time limit passed"),
+                  (Lines{"time limit passed: Command2 has run 14.000 s",
+                         "Command2 shows no visible window at the time limit",
+                         "time limit: 1 processes of the run's job ended with exit code 1460",
+                         "Command2 ended after 14.000 s with exit code 1460",
+                         "time limit passed during Command2: no further post-install command "
+                         "runs; the exit code stays the installer's outcome",
+                         std::string(mode).empty() ? "exit code 0: success, restart required"
+                                                   : "exit code 3010: success, restart required"}));
+    }
+}
+
+TEST_F(TimeLimitTest, LimitSpentOnABoxBeforeTheInstallerStartsStartsNothing) {
+    Profile("GENERAL", "TIME_LIMIT", "60");
+    Profile("GENERAL", "EXIT_CODES", "DETAILED");
+    ClientVersion(4, 70);   // the warning box, answered after 61 s
+    world().onBox = [](World& w) { w.tickCount += 61000; };
+
+    EXPECT_EQ(Run("/s"), 1460);
+
+    EXPECT_EQ(StartedCommandLines(), Lines{});
+    EXPECT_EQ(LogFrom("installer not started"),
+              (Lines{"installer not started: the time limit passed before it could start",
+                     "exit code 1460: the time limit passed before the installer could start"}));
+}
+
+// --- no job of its own ------------------------------------------------------------------
+
+TEST_F(TimeLimitTest, LauncherInAJobThatTakesNoOtherEndsTheInstallerAlone) {
+    Profile("GENERAL", "TIME_LIMIT", "10");
+    world().runMillis[kInstaller] = kRunsForever;
+    world().childCounts[kInstaller] = 1;
+    world().assignError = 5;   // Windows 7: one job per process
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    EXPECT_EQ(JobCalls(), (Lines{"CreateJob", "Limits:0x800", "Assign:" + kInstaller,
+                                 "Resume:" + kInstaller, "TerminateProcess:" + kInstaller + ":1460"}));
+    EXPECT_TRUE(LogHasLineStartingWith(
+        "the started program cannot join the run's job, setup.exe already runs in a job that "
+        "takes no other: the time limit ends the program alone, not the programs it starts "
+        "(Windows error 5: Access is denied.)"));
+    EXPECT_TRUE(LogHasLineStartingWith("time limit: installer ended alone with exit code 1460; "
+                                       "programs it started are not ended"));
+    EXPECT_TRUE(world().children.at(0).running);
+}
+
+TEST_F(TimeLimitTest, JobThatCannotBeMadeLeavesTheStartAsItWasAndTheLimitStillHolds) {
+    Profile("GENERAL", "TIME_LIMIT", "10");
+    world().runMillis[kInstaller] = kRunsForever;
+    world().jobCreateFails = true;
+
+    EXPECT_EQ(Run("/s"), 1);
+
+    EXPECT_EQ(StartOf(kInstaller)->creationFlags, 0x20ul);
+    EXPECT_EQ(JobCalls(), (Lines{"CreateJob", "TerminateProcess:" + kInstaller + ":1460"}));
+    EXPECT_TRUE(LogHasLineStartingWith("time limit: no job for the run"));
+}
+
+// --- windows nobody can answer ----------------------------------------------------------
+
+TEST_F(TimeLimitTest, WindowNobodyCanAnswerIsLoggedOnceAfterTenSeconds) {
+    world().station = Station::NotVisible;
+    world().runMillis[kInstaller] = 30000;
+    ScriptedWindow box;
+    box.ownerCommand = kInstaller;
+    box.shownAfterMillis = 2000;
+    box.caption = "Setup";
+    box.children = {{"static", "Restart now?"}, {"Button", "Yes"}};
+    world().windows.push_back(box);
+    ScriptedWindow own;   // setup.exe's own: never reported
+    own.ownerPid = 4242;
+    own.caption = "setup";
+    world().windows.push_back(own);
+    ScriptedWindow hung;   // another program's, hung: caption and text stay empty
+    hung.ownerPid = 777;
+    hung.hung = true;
+    world().windows.push_back(hung);
+    ScriptedWindow hidden;
+    hidden.ownerPid = 778;
+    hidden.visible = false;
+    hidden.caption = "hidden";
+    world().windows.push_back(hidden);
+
+    Run("/s");
+
+    Lines watched;
+    for (const std::string& line : LogLines())
+        if (line.find("nobody can answer:") != std::string::npos) watched.push_back(line);
+    EXPECT_EQ(watched, (Lines{"installer shows a window nobody can answer: \"\": \"\"",
+                              "installer shows a window nobody can answer: \"Setup\": "
+                              "\"Restart now?\""}));
+    EXPECT_EQ(WaitTimeouts().size(), 30u);
+    EXPECT_EQ(JobCalls(), Lines{}) << "no limit: no job";
+}
+
+TEST_F(TimeLimitTest, OnAVisibleDesktopNoWindowIsLoggedAndTheWaitIsOne) {
+    world().runMillis[kInstaller] = 30000;
+    ScriptedWindow box;
+    box.ownerCommand = kInstaller;
+    box.caption = "Setup";
+    world().windows.push_back(box);
+
+    Run("/s");
+
+    EXPECT_EQ(WaitTimeouts(), std::vector<unsigned long>{0xFFFFFFFFul});
+    EXPECT_EQ(CountOf(Call::ListWindows), 0);
+}
+
+TEST_F(TimeLimitTest, WithoutALogNoWindowIsWatched) {
+    Profile("GENERAL", "LOG_FILE", "");
+    world().station = Station::NotVisible;
+    world().runMillis[kInstaller] = 30000;
+
+    Run("/s");
+
+    EXPECT_EQ(WaitTimeouts(), std::vector<unsigned long>{0xFFFFFFFFul});
+}
+
+// --- the last line ----------------------------------------------------------------------
+
+struct LastLineCase {
+    const char* name;
+    const char* exitCodes;
+    const char* status;      // what the installer writes; nullptr: nothing (an earlier "1" stays)
+    unsigned long installerCode;
+    int exitCode;
+    const char* lastLine;
+};
+void PrintTo(const LastLineCase& c, std::ostream* os) { *os << c.name; }
+
+class LastLineTest : public TimeLimitTest, public ::testing::WithParamInterface<LastLineCase> {};
+
+TEST_P(LastLineTest, NamesTheCodeThatDecided) {
+    const LastLineCase& c = GetParam();
+    Profile("GENERAL", "EXIT_CODES", c.exitCodes);
+    if (c.status) InstallerWritesStatus(kInstaller, c.status);
+    EndsWith(kInstaller, c.installerCode);
+
+    EXPECT_EQ(Run("/s"), c.exitCode);
+    EXPECT_EQ(LogLines().back(), c.lastLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LastLineTest,
+    ::testing::Values(
+        LastLineCase{"SuccessThoughTheInstallerFailed", "", "1", 1603, 0,
+                     "exit code 0: success recorded in the status file, though the installer "
+                     "ended with 1603"},
+        LastLineCase{"SuccessThoughTheInstallerFailedDetailed", "DETAILED", "1", 1603, 0,
+                     "exit code 0: success recorded in the status file, though the installer "
+                     "ended with 1603"},
+        LastLineCase{"SuccessWith1707", "DETAILED", "1", 1707, 0, "exit code 0: success"},
+        LastLineCase{"OwnCodeWithItsText", "DETAILED", "0", 1603, 1603,
+                     "exit code 1603: installer recorded no success; it is the installer's own "
+                     "exit code (Windows error 1603: Fatal error during installation.)"},
+        LastLineCase{"OwnCodeWithoutAText", "DETAILED", "0", 42, 42,
+                     "exit code 42: installer recorded no success; it is the installer's own "
+                     "exit code (Windows error 42)"},
+        LastLineCase{"AnotherInstallationInProgress", "DETAILED", "0", 1618, 1618,
+                     "exit code 1618: installer recorded no success; the installer ended with "
+                     "1618: another installation was in progress; the engine may retry"},
+        LastLineCase{"PlainModeKeepsItsReason", "", "0", 1618, 1,
+                     "exit code 1: installer recorded no success"},
+        LastLineCase{"StillActiveBecomes1603", "DETAILED", "0", 259, 1603,
+                     "exit code 1603: installer recorded no success; the installer ended with "
+                     "259, which a caller would read as still running, so 1603 instead"},
+        LastLineCase{"StillActiveWithSuccess", "DETAILED", "1", 259, 0,
+                     "exit code 0: success recorded in the status file, though the installer "
+                     "ended with 259"},
+        LastLineCase{"StaleSuccessWithStillActive", "DETAILED", nullptr, 259, 1603,
+                     "exit code 1603: installer failed and did not write its status file; the "
+                     "success there is an earlier run's; the installer ended with 259, which a "
+                     "caller would read as still running, so 1603 instead"}),
+    [](const ::testing::TestParamInfo<LastLineCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
