@@ -4,10 +4,12 @@
 
 #include <string.h>
 
+#include "core/byte_text.h"
 #include "core/capacities.h"
 #include "core/path_text.h"
 #include "core/run_job.h"
 #include "core/run_log.h"
+#include "core/text_format.h"
 
 // A hung window answers at once under SMTO_ABORTIFHUNG; a busy one gets this long.
 static const unsigned long WINDOW_TEXT_MILLISECONDS = 500;
@@ -66,7 +68,7 @@ static void ReadText(OsWindow window, char* dest, unsigned long capacity)
     dest[copied < capacity ? copied : capacity - 1] = '\0';
     dest[capacity - 1] = '\0';
     if (EndsInLoneLeadByte(dest))
-        dest[strlen(dest) - 1] = '\0';
+        dest[TextLength(dest) - 1] = '\0';
 }
 
 static int SameLettersIgnoringCase(const char* text, const char* capitals)
@@ -96,15 +98,13 @@ static int AddStaticText(OsWindow child, void* context)
     ReadText(child, piece, sizeof piece);
     if (piece[0] == '\0')
         return 1;
-    const unsigned long used = (unsigned long)strlen(texts->text);
-    const unsigned long separator = used != 0 ? (unsigned long)strlen(TEXT_SEPARATOR) : 0;
-    const unsigned long room = sizeof texts->text - 1 - used;
-    if (separator + strlen(piece) > room)
-        return 0;   // whole texts only; what fits says what the dialog asks
-    if (separator != 0)
-        strcat(texts->text, TEXT_SEPARATOR);
-    strcat(texts->text, piece);
-    return 1;
+    const unsigned long used = TextLength(texts->text);
+    // Whole texts only; what fits says what the dialog asks.
+    if (FormatText(texts->text + used, sizeof texts->text - used, "%s%s",
+                   used != 0 ? TEXT_SEPARATOR : "", piece))
+        return 1;
+    texts->text[used] = '\0';
+    return 0;
 }
 
 static void LogWindow(const char* label, const char* what, OsWindow window)

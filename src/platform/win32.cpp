@@ -710,6 +710,8 @@ unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
 unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest)
 {
     return GetCurrentDirectoryW(capacity, reinterpret_cast<LPWSTR>(dest));
+}
+
 OsHandle CreateJob(void)
 {
     return CreateJobObjectA(NULL, NULL);

@@ -114,7 +114,7 @@ TEST_P(DetailedExitCodeTest, EngineGetsAWindowsCodeForEachEnd) {
     ASSERT_FALSE(texts.empty());
     const std::string reason = c.reason.find("%E1603") == std::string::npos
                                    ? c.reason
-                                   : Replace(c.reason, "%E1603", e2e::WindowsErrorText(1603));
+                                   : ReplaceAll(c.reason, "%E1603", e2e::WindowsErrorText(1603));
     EXPECT_EQ("exit code " + std::to_string(c.exitCode) + ": " + reason, texts.back());
 }
 
