@@ -11,7 +11,9 @@
 #include "core/windows_error.h"
 #include "platform/platform.h"
 
-static OsHandle LogFile = OS_INVALID_HANDLE;
+// OS_NO_HANDLE while no log is open: a file that opened is never 0, and a
+// zero start keeps the variable out of the file's initialised data.
+static OsHandle LogFile = OS_NO_HANDLE;
 static unsigned long LogProcessId = 0;
 // The outermost folder made for the log, as the code page spells it (room
 // for two bytes to each UTF-16 unit of a path), and whether it stands on a
@@ -26,7 +28,7 @@ static const unsigned long LOG_LINE_CAPACITY = 64 + 2 * LOG_TEXT_CAPACITY + 2;
 // Room to see whether an expanded name fits WIDE_PATH_CAPACITY.
 static const unsigned long WIDE_EXPANSION_CAPACITY = 2 * TEXT_CAPACITY;
 
-static const OsWideChar BACKSLASH = u'\\';
+static const OsWideChar LOG_PATH_BACKSLASH = u'\\';
 
 // Folders made for the log: the launcher runs as SYSTEM, and a user who may
 // create folders where the log goes (C:\, C:\ProgramData) must not be able
@@ -40,7 +42,7 @@ static const char SHARE_FOLDER_ACCESS[] = "D:(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)(A;
 
 static int IsRelativePath(const OsWideChar* path)
 {
-    if (path[0] == BACKSLASH)
+    if (path[0] == LOG_PATH_BACKSLASH)
         return 0;                       // rooted, or a UNC path
     return !(path[0] != 0 && path[1] == u':');   // no drive
 }
@@ -49,8 +51,8 @@ static int IsRelativePath(const OsWideChar* path)
 // unchecked and unchanged: no walk could say what they reach.
 static int IsDevicePath(const OsWideChar* path)
 {
-    return path[0] == BACKSLASH && (path[1] == BACKSLASH || path[1] == u'?') &&
-           (path[2] == u'?' || path[2] == u'.') && path[3] == BACKSLASH;
+    return path[0] == LOG_PATH_BACKSLASH && (path[1] == LOG_PATH_BACKSLASH || path[1] == u'?') &&
+           (path[2] == u'?' || path[2] == u'.') && path[3] == LOG_PATH_BACKSLASH;
 }
 
 // The length of path's root with its backslash: 3 for "C:\...", the length
@@ -58,14 +60,14 @@ static int IsDevicePath(const OsWideChar* path)
 // or relative to a drive's current folder.
 static unsigned long RootLength(const OsWideChar* path)
 {
-    if (path[0] != 0 && path[1] == u':' && path[2] == BACKSLASH)
+    if (path[0] != 0 && path[1] == u':' && path[2] == LOG_PATH_BACKSLASH)
         return 3;
-    if (path[0] != BACKSLASH || path[1] != BACKSLASH)
+    if (path[0] != LOG_PATH_BACKSLASH || path[1] != LOG_PATH_BACKSLASH)
         return 0;
     unsigned long at = 2;
     for (int part = 0; part < 2; ++part) {
         const unsigned long first = at;
-        while (path[at] != 0 && path[at] != BACKSLASH)
+        while (path[at] != 0 && path[at] != LOG_PATH_BACKSLASH)
             ++at;
         if (at == first || path[at] == 0)
             return 0;
@@ -141,7 +143,7 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
     }
     for (; path[at] != 0; ++at) {
         // A run of backslashes names one folder.
-        if (path[at] != BACKSLASH || path[at - 1] == BACKSLASH)
+        if (path[at] != LOG_PATH_BACKSLASH || path[at - 1] == LOG_PATH_BACKSLASH)
             continue;
         path[at] = 0;
         OsHandle folder = OpenFolder(path);
@@ -155,7 +157,7 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
             held[(*heldCount)++] = folder;
             plain = IsHeldFolderPlain(folder, path, 0);
         }
-        path[at] = BACKSLASH;
+        path[at] = LOG_PATH_BACKSLASH;
         if (!plain)
             return 0;
     }
@@ -209,7 +211,7 @@ static int LogPathOf(const char* configuredName, OsWideChar path[WIDE_PATH_CAPAC
     // The system takes / for \: so does the walk, or C:/link/... would pass it.
     for (unsigned long at = 0; at < length; ++at)
         if (expanded[at] == u'/')
-            expanded[at] = BACKSLASH;
+            expanded[at] = LOG_PATH_BACKSLASH;
     memset(path, 0, WIDE_PATH_CAPACITY * sizeof path[0]);
     unsigned long used = 0;
     if (IsRelativePath(expanded)) {
@@ -219,8 +221,8 @@ static int LogPathOf(const char* configuredName, OsWideChar path[WIDE_PATH_CAPAC
         used = WideLength(path);
         if (folder == 0 || folder >= WIDE_PATH_CAPACITY || used == 0)
             return 0;
-        if (path[used - 1] != BACKSLASH)
-            path[used++] = BACKSLASH;
+        if (path[used - 1] != LOG_PATH_BACKSLASH)
+            path[used++] = LOG_PATH_BACKSLASH;
     }
     if (used + length >= WIDE_PATH_CAPACITY)
         return 0;
@@ -264,7 +266,7 @@ void LogMadeFolder(void)
 
 int RunLogIsOpen(void)
 {
-    return LogFile != OS_INVALID_HANDLE;
+    return LogFile != OS_NO_HANDLE;
 }
 
 static char LogText[LOG_TEXT_CAPACITY];
@@ -299,7 +301,7 @@ static void WriteLogText(void)
 
 void LogLine(const char* layout, ...)
 {
-    if (LogFile == OS_INVALID_HANDLE)
+    if (LogFile == OS_NO_HANDLE)
         return;
     va_list arguments;
     va_start(arguments, layout);
@@ -310,7 +312,7 @@ void LogLine(const char* layout, ...)
 
 void LogLineWithError(unsigned long windowsError, const char* layout, ...)
 {
-    if (LogFile == OS_INVALID_HANDLE)
+    if (LogFile == OS_NO_HANDLE)
         return;
     // The system's text may fill TEXT_CAPACITY itself: room for the number too,
     // so that it is never cut, inside a character least of all.
@@ -327,8 +329,8 @@ void LogLineWithError(unsigned long windowsError, const char* layout, ...)
 
 void CloseRunLog(void)
 {
-    if (LogFile == OS_INVALID_HANDLE)
+    if (LogFile == OS_NO_HANDLE)
         return;
     CloseOsHandle(LogFile);
-    LogFile = OS_INVALID_HANDLE;
+    LogFile = OS_NO_HANDLE;
 }

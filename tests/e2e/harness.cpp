@@ -642,6 +642,20 @@ void LauncherTest::WriteProfile(const std::vector<std::string>& lines) {
     WriteBytes(InSet("nissetup.ini"), text);
 }
 
+void LauncherTest::WriteRunProfile(const std::vector<std::string>& general,
+                                   const std::string& title, const std::string& program) {
+    std::vector<std::string> lines = {"[GENERAL]", "PROGRAM_TO_LAUNCH=" + program,
+                                      "LOG_FILE=" + RunLog()};
+    lines.insert(lines.end(), general.begin(), general.end());
+    lines.insert(lines.end(), {"[" + LanguageSection() + "]", "MESSAGE_TITLE=" + title,
+                               "[PostInstall]", "Command1=cmd1.exe"});
+    WriteProfile(lines);
+}
+
+std::vector<std::string> LauncherTest::RunLogTexts() const {
+    return Timeless(Texts(ParseLog(ReadBytes(RunLog()))));
+}
+
 bool LauncherTest::SetUpWithStandIns(std::initializer_list<const char*> fileNames) {
     LauncherTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return false;

@@ -192,6 +192,14 @@ protected:
 
     // nissetup.ini from lines joined with CR LF.
     void WriteProfile(const std::vector<std::string>& lines);
+    // The profile of a run that starts program and, on success, Command1=cmd1.exe,
+    // logs to RunLog() and shows title as its caption; general's lines go
+    // into [GENERAL].
+    void WriteRunProfile(const std::vector<std::string>& general, const std::string& title,
+                         const std::string& program = "installer.exe");
+    // That run's log, and its texts without times and process ids.
+    std::string RunLog() const { return root_ + "\\setup.log"; }
+    std::vector<std::string> RunLogTexts() const;
     // A copy of the recorder under this file name in the set.
     void AddStandIn(const std::string& fileName);
     // install.cmd that hands its arguments to installer.exe (%* keeps them).

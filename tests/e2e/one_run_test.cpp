@@ -54,36 +54,19 @@ private:
 class OneRunTest : public e2e::LauncherTest {
 protected:
     void SetUp() override {
-        LauncherTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        AddStandIn("installer.exe");
-        AddStandIn("cmd1.exe");
+        if (!SetUpWithStandIns({"installer.exe", "cmd1.exe"})) return;
         AddZip("base.zip");
         AddMarker("base.ver", "v1");
         ArrangeClient(4, 91);
         InstallerRecordsStatus("installer", "1");
     }
 
-    void WriteOneRunProfile(const std::vector<std::string>& general) {
-        std::vector<std::string> lines = {"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe",
-                                          "LOG_FILE=" + Log()};
-        lines.insert(lines.end(), general.begin(), general.end());
-        lines.insert(lines.end(), {"[" + LanguageSection() + "]",
-                                   std::string("MESSAGE_TITLE=") + kTitle, "[PostInstall]",
-                                   "Command1=cmd1.exe"});
-        WriteProfile(lines);
-    }
-
-    std::string Log() const { return Root() + "\\setup.log"; }
-    std::vector<std::string> LogTexts() const {
-        return e2e::Timeless(e2e::Texts(e2e::ParseLog(e2e::ReadBytes(Log()))));
-    }
     bool Logged(const std::string& text) const {
-        const std::vector<std::string> texts = LogTexts();
+        const std::vector<std::string> texts = RunLogTexts();
         return std::find(texts.begin(), texts.end(), text) != texts.end();
     }
     int IndexInLog(const std::string& prefix) const {
-        const std::vector<std::string> texts = LogTexts();
+        const std::vector<std::string> texts = RunLogTexts();
         for (size_t i = 0; i < texts.size(); ++i)
             if (texts[i].compare(0, prefix.size(), prefix) == 0) return static_cast<int>(i);
         return -1;
@@ -97,8 +80,8 @@ class TwoLaunchersTest : public OneRunTest, public ::testing::WithParamInterface
 
 TEST_P(TwoLaunchersTest, SecondStopsAndOnlyOneInstallerRuns) {
     const bool detailed = GetParam();
-    WriteOneRunProfile(detailed ? std::vector<std::string>{"EXIT_CODES=DETAILED"}
-                                : std::vector<std::string>{});
+    WriteRunProfile(detailed ? std::vector<std::string>{"EXIT_CODES=DETAILED"}
+                                : std::vector<std::string>{}, kTitle);
     Behave("installer", "SleepMs", "5000");
 
     WatchedRun first;
@@ -131,21 +114,21 @@ INSTANTIATE_TEST_SUITE_P(Modes, TwoLaunchersTest, ::testing::Bool(),
                          });
 
 TEST_F(OneRunTest, RunAfterAnEndedRunFindsTheGuardFree) {
-    WriteOneRunProfile({});
+    WriteRunProfile({}, kTitle);
     ASSERT_TRUE(Finished(Launch("")));
     WatchedRun again = Launch("");
     ASSERT_TRUE(Finished(again));
     EXPECT_EQ(0u, again.exitCode);
     EXPECT_EQ(2u, StartsOf("installer").size());
     // Given back, not abandoned: no run says it found it so.
-    for (const std::string& text : LogTexts())
+    for (const std::string& text : RunLogTexts())
         EXPECT_EQ(std::string::npos, text.find("abandoned")) << text;
 }
 
 // A user may make any name in Global\: one whose owner is nobody the launcher
 // trusts holds nothing off.
 TEST_F(OneRunTest, GuardSquattedByAnotherOwnerIsIgnored) {
-    WriteOneRunProfile({"EXIT_CODES=DETAILED"});
+    WriteRunProfile({"EXIT_CODES=DETAILED"}, kTitle);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
         "O:S-1-5-21-7-7-7-1105D:(A;;0x1F0001;;;WD)", SDDL_REVISION_1, &descriptor, nullptr));
@@ -164,13 +147,13 @@ TEST_F(OneRunTest, GuardSquattedByAnotherOwnerIsIgnored) {
     EXPECT_TRUE(Logged("run guard Global\\Corvalin.Tessarin.Setup is squatted by "
                        "S-1-5-21-7-7-7-1105, neither SYSTEM, Administrators nor this account: "
                        "ignored, the run goes on unguarded"))
-        << ::testing::PrintToString(LogTexts());
+        << ::testing::PrintToString(RunLogTexts());
 }
 
 // ----- another installation holds Windows Installer -------------------------------------
 
 TEST_F(OneRunTest, InstallerStartsOnceWindowsInstallerIsFree) {
-    WriteOneRunProfile({"EXIT_CODES=DETAILED", "WAIT_FOR_WINDOWS_INSTALLER=30"});
+    WriteRunProfile({"EXIT_CODES=DETAILED", "WAIT_FOR_WINDOWS_INSTALLER=30"}, kTitle);
     HeldMutex other("Global\\_MSIExecute", 3000);
 
     WatchedRun run = Launch("");
@@ -186,14 +169,14 @@ TEST_F(OneRunTest, InstallerStartsOnceWindowsInstallerIsFree) {
     ASSERT_GE(waits, 0);
     ASSERT_GT(free, waits);
     EXPECT_GT(started, free);
-    const std::string freeLine = LogTexts()[free];
+    const std::string freeLine = RunLogTexts()[free];
     const int seconds = std::atoi(freeLine.c_str() + sizeof "Windows Installer free after " - 1);
     EXPECT_GE(seconds, 1) << freeLine;
     EXPECT_LE(seconds, 10) << freeLine;
 }
 
 TEST_F(OneRunTest, WindowsInstallerBusyLongerThanTheWaitStartsNothing) {
-    WriteOneRunProfile({"EXIT_CODES=DETAILED", "WAIT_FOR_WINDOWS_INSTALLER=2"});
+    WriteRunProfile({"EXIT_CODES=DETAILED", "WAIT_FOR_WINDOWS_INSTALLER=2"}, kTitle);
     HeldMutex other("Global\\_MSIExecute", 8000);
 
     const DWORD start = GetTickCount();
@@ -211,11 +194,11 @@ TEST_F(OneRunTest, WindowsInstallerBusyLongerThanTheWaitStartsNothing) {
                        "installer not started"));
     EXPECT_EQ("exit code 1618: Windows Installer was busy with another installation; the engine "
               "may retry",
-              LogTexts().back());
+              RunLogTexts().back());
 }
 
 TEST_F(OneRunTest, WithoutTheSettingABusyWindowsInstallerIsNotWaitedFor) {
-    WriteOneRunProfile({});
+    WriteRunProfile({}, kTitle);
     HeldMutex other("Global\\_MSIExecute", 3000);
     WatchedRun run = Launch("");
     other.Join();
@@ -227,7 +210,7 @@ TEST_F(OneRunTest, WithoutTheSettingABusyWindowsInstallerIsNotWaitedFor) {
 // ----- a setting that is not a number of seconds --------------------------------------------
 
 TEST_F(OneRunTest, SettingThatIsNotAWholeNumberStopsBeforeAnythingIsRemoved) {
-    WriteOneRunProfile({"EXIT_CODES=DETAILED", "WAIT_FOR_WINDOWS_INSTALLER=90m"});
+    WriteRunProfile({"EXIT_CODES=DETAILED", "WAIT_FOR_WINDOWS_INSTALLER=90m"}, kTitle);
     WatchedRun run = Launch("");
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(1610u, run.exitCode);
@@ -238,13 +221,13 @@ TEST_F(OneRunTest, SettingThatIsNotAWholeNumberStopsBeforeAnythingIsRemoved) {
                            "nothing."}}));
     EXPECT_TRUE(MarkerThere());
     EXPECT_EQ(0u, StartsOf("installer").size());
-    EXPECT_EQ("exit code 1610: a setting is not a whole number of seconds", LogTexts().back());
+    EXPECT_EQ("exit code 1610: a setting is not a whole number of seconds", RunLogTexts().back());
 }
 
 // ----- the restart Windows still needs ---------------------------------------------------------
 
 TEST_F(OneRunTest, PendingRestartIsLoggedAndChangesNothing) {
-    WriteOneRunProfile({});
+    WriteRunProfile({}, kTitle);
     const char servicing[] =
         "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing";
     HKEY key;

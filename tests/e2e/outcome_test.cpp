@@ -25,22 +25,6 @@ protected:
         if (!SetUpWithStandIns({"installer.exe", "cmd1.exe"})) return;
     }
 
-    // installer.exe and one post-install command, the log in the scratch root.
-    void WriteOutcomeProfile(const std::vector<std::string>& general,
-                             const std::string& program = "installer.exe") {
-        std::vector<std::string> lines = {"[GENERAL]", "PROGRAM_TO_LAUNCH=" + program,
-                                          "LOG_FILE=" + Log()};
-        lines.insert(lines.end(), general.begin(), general.end());
-        lines.insert(lines.end(), {"[" + LanguageSection() + "]",
-                                   std::string("MESSAGE_TITLE=") + kTitle, "[PostInstall]",
-                                   "Command1=cmd1.exe"});
-        WriteProfile(lines);
-    }
-
-    std::string Log() const { return Root() + "\\setup.log"; }
-    std::vector<std::string> LogTexts() const {
-        return e2e::Timeless(e2e::Texts(e2e::ParseLog(e2e::ReadBytes(Log()))));
-    }
     // When the earlier run wrote it, as the log gives local times.
     static std::string EarlierWriteInLocalTime() {
         FILETIME local;
@@ -93,7 +77,7 @@ public:
     using OutcomeTest::InSet;
     using OutcomeTest::InstallerRecordsStatus;
     using OutcomeTest::Root;
-    using OutcomeTest::WriteOutcomeProfile;
+    using OutcomeTest::WriteRunProfile;
 };
 
 using testtext::ReplaceAll;
@@ -101,7 +85,7 @@ using testtext::ReplaceAll;
 TEST_P(DetailedExitCodeTest, EngineGetsAWindowsCodeForEachEnd) {
     const DetailedCase& c = GetParam();
     ArrangeClient(4, 91);
-    WriteOutcomeProfile({"EXIT_CODES=Detailed"});
+    WriteRunProfile({"EXIT_CODES=Detailed"}, kTitle);
     c.arrange(*this, *this);
 
     WatchedRun run = Launch(ReplaceAll(c.arguments, "%R", Root()));
@@ -110,7 +94,7 @@ TEST_P(DetailedExitCodeTest, EngineGetsAWindowsCodeForEachEnd) {
     EXPECT_LE(run.boxes.size(), 1u) << "one box at most, the stop's";
     EXPECT_EQ(c.exitCode, run.exitCode);
     EXPECT_EQ(c.chainRan, ChainRan());
-    const std::vector<std::string> texts = LogTexts();
+    const std::vector<std::string> texts = RunLogTexts();
     ASSERT_FALSE(texts.empty());
     const std::string reason = c.reason.find("%E1603") == std::string::npos
                                    ? c.reason
@@ -174,22 +158,22 @@ INSTANTIATE_TEST_SUITE_P(
                      1610, false, "installer stands on the launcher's own command line"},
         DetailedCase{"InstallerMissing",
                      [](OutcomeTest& t, e2e::LauncherTest&) {
-                         static_cast<DetailedExitCodeTest&>(t).WriteOutcomeProfile(
-                             {"EXIT_CODES=DETAILED"}, "missing.exe");
+                         static_cast<DetailedExitCodeTest&>(t).WriteRunProfile(
+                             {"EXIT_CODES=DETAILED"}, kTitle, "missing.exe");
                      },
                      "/s", 2, false, "installer could not be started"},
         DetailedCase{"InstallerNotAProgram",
                      [](OutcomeTest& t, e2e::LauncherTest&) {
                          auto& d = static_cast<DetailedExitCodeTest&>(t);
                          e2e::WriteBytes(d.InSet("notaprogram.exe"), "this is text, not a program");
-                         d.WriteOutcomeProfile({"EXIT_CODES=DETAILED"}, "notaprogram.exe");
+                         d.WriteRunProfile({"EXIT_CODES=DETAILED"}, kTitle, "notaprogram.exe");
                      },
                      "/s", 193, false, "installer could not be started"}),
     [](const ::testing::TestParamInfo<DetailedCase>& info) { return std::string(info.param.label); });
 
 TEST_F(OutcomeTest, WithoutTheKeyTheSameEndsAreZeroAndOne) {
     ArrangeClient(4, 91);
-    WriteOutcomeProfile({});
+    WriteRunProfile({}, kTitle);
     Behave("installer", "ExitCode", "3010");
     InstallerRecordsStatus("installer", "1");
 
@@ -208,7 +192,7 @@ TEST_F(OutcomeTest, WithoutTheKeyTheSameEndsAreZeroAndOne) {
 
 TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordIsNoSuccess) {
     ArrangeClient(4, 91);
-    WriteOutcomeProfile({});
+    WriteRunProfile({}, kTitle);
     EarlierRunRecordedSuccess();
     Behave("installer", "ExitCode", "1603");   // and it writes nothing
 
@@ -217,7 +201,7 @@ TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordIsNoSuccess) {
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(1u, run.exitCode);
     EXPECT_FALSE(ChainRan()) << "no post-install command may run";
-    const std::vector<std::string> texts = LogTexts();
+    const std::vector<std::string> texts = RunLogTexts();
     ASSERT_GE(texts.size(), 4u);
     EXPECT_EQ((std::vector<std::string>{
                   "installer ended after <t> s with exit code 1603",
@@ -235,7 +219,7 @@ TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordIsNoSuccess) {
 
 TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordStartedByAService) {
     ArrangeClient(4, 91);
-    WriteOutcomeProfile({});
+    WriteRunProfile({}, kTitle);
     EarlierRunRecordedSuccess();
     Behave("installer", "ExitCode", "1603");
 
@@ -244,7 +228,7 @@ TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordStartedByAService) {
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(1u, run.exitCode);
     EXPECT_FALSE(ChainRan());
-    const std::vector<std::string> texts = LogTexts();
+    const std::vector<std::string> texts = RunLogTexts();
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ("exit code 1: installer failed and did not write its status file; the success there "
               "is an earlier run's",
@@ -253,7 +237,7 @@ TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordStartedByAService) {
 
 TEST_F(OutcomeTest, FreshRecordWithAFailingExitCodeIsSuccess) {
     ArrangeClient(4, 91);
-    WriteOutcomeProfile({});
+    WriteRunProfile({}, kTitle);
     EarlierRunRecordedSuccess();
     Behave("installer", "ExitCode", "1603");
     InstallerRecordsStatus("installer", "10");   // a value of its own: the file is rewritten
@@ -263,7 +247,7 @@ TEST_F(OutcomeTest, FreshRecordWithAFailingExitCodeIsSuccess) {
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_TRUE(ChainRan());
-    const std::vector<std::string> texts = LogTexts();
+    const std::vector<std::string> texts = RunLogTexts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "status file " + StatusFile() + ": InstallStatus=\"10\", written during this run"),
               texts.end());
@@ -273,7 +257,7 @@ TEST_F(OutcomeTest, FreshRecordWithAFailingExitCodeIsSuccess) {
 
 TEST_F(OutcomeTest, UnattendedOnAVisibleDesktopCreatesNoDialog) {
     ArrangeClient(4, 79);   // a warning that lets the run go on
-    WriteOutcomeProfile({"UNATTENDED=Yes"});
+    WriteRunProfile({"UNATTENDED=Yes"}, kTitle);
     InstallerRecordsStatus("installer", "1");
 
     WatchedRun run = Launch("/s");
@@ -282,7 +266,7 @@ TEST_F(OutcomeTest, UnattendedOnAVisibleDesktopCreatesNoDialog) {
     EXPECT_EQ(std::vector<SeenBox>{}, run.boxes) << "no dialog may be created";
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_TRUE(ChainRan());
-    const std::vector<std::string> texts = LogTexts();
+    const std::vector<std::string> texts = RunLogTexts();
     for (const std::string& line :
          {std::string("UNATTENDED=\"Yes\": on"),
           std::string("message boxes: passed over, UNATTENDED is set"),
@@ -293,7 +277,7 @@ TEST_F(OutcomeTest, UnattendedOnAVisibleDesktopCreatesNoDialog) {
 }
 
 TEST_F(OutcomeTest, UnattendedStopShowsNoBoxAndEndsTheRun) {
-    WriteOutcomeProfile({"UNATTENDED=1"});   // and no client at all
+    WriteRunProfile({"UNATTENDED=1"}, kTitle);   // and no client at all
 
     WatchedRun run = Launch("/s");
 
@@ -524,7 +508,7 @@ TEST_F(OutcomeTest, MarkersAndStatusFileLieInTheCommonFilesOfThisBitness) {
                                             : "C:\\Program Files\\Common Files";
     ASSERT_EQ(common, CommonFilesDir()) << "as a 32-bit program reads it";
     ArrangeClient(4, 91);
-    WriteOutcomeProfile({});
+    WriteRunProfile({}, kTitle);
     AddZip("base.zip");
     AddMarker("base.ver", "stale");
     InstallerRecordsStatus("installer", "1");
@@ -534,7 +518,7 @@ TEST_F(OutcomeTest, MarkersAndStatusFileLieInTheCommonFilesOfThisBitness) {
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_FALSE(e2e::Exists(common + "\\Novell\\ni\\base.ver"));
-    const std::vector<std::string> texts = LogTexts();
+    const std::vector<std::string> texts = RunLogTexts();
     for (const std::string& line :
          {"common files directory: " + common,
           "marker deleted: " + common + "\\Novell\\ni\\base.ver",
@@ -583,8 +567,8 @@ TEST_F(Only64BitViewTest, ClientOnlyInThe64BitViewIsFoundThereAndALowVersionWarn
         RegSetValueExA(key, "MajorVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&major), 4);
         RegSetValueExA(key, "MinorVersion", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.minor), 4);
         RegCloseKey(key);
-        DeleteFileA(Log().c_str());
-        WriteOutcomeProfile({});
+        DeleteFileA(RunLog().c_str());
+        WriteRunProfile({}, kTitle);
         InstallerRecordsStatus("installer", "1");
 
         WatchedRun run = Launch("/s");
@@ -595,7 +579,7 @@ TEST_F(Only64BitViewTest, ClientOnlyInThe64BitViewIsFoundThereAndALowVersionWarn
         for (const SeenBox& box : run.boxes) boxes.push_back(box.text);
         EXPECT_EQ(c.boxes, boxes);
         EXPECT_FALSE(StartsOf("installer").empty()) << "the run goes on to the installer";
-        const std::vector<std::string> texts = LogTexts();
+        const std::vector<std::string> texts = RunLogTexts();
         for (const std::string& line :
              {"network client: key HKLM\\SOFTWARE\\Novell not opened (" + e2e::WindowsErrorText(2) + ")",
               std::string("network client: the record is missing from the 32-bit registry view; the "
