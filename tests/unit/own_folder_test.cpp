@@ -43,8 +43,11 @@ TEST_P(OwnFolderTest, ProfileIsReadInItsOwnFolderByAnAnsiNameThatNamesIt) {
 
     EXPECT_EQ(world().wideSetDirs, std::vector<std::u16string>{c.madeCurrent});
     ASSERT_FALSE(world().profileReads.empty());
-    for (const ProfileRead& r : world().profileReads)
-        if (r.section != "Tessarin") EXPECT_EQ(r.file, c.profilePath) << r.key;
+    for (const ProfileRead& r : world().profileReads) {
+        if (r.section != "Tessarin") {
+            EXPECT_EQ(r.file, c.profilePath) << r.key;
+        }
+    }
     EXPECT_EQ(StartedCommandLines(), Lines{"own.cmd /s"});
     EXPECT_EQ(CountOf(Call::GetShortPath) > 0, c.shortNameAsked);
 }
