@@ -434,7 +434,24 @@ struct Swapper {
     volatile LONG stop = 0;
     volatile LONG swaps = 0;
     volatile LONG refused = 0;
+    volatile LONG madeByARun = 0;
 };
+
+// Moves from to to, waiting while a run holds either, until told to stop. A
+// run may find current missing for a moment and make it afresh (the log's
+// walk makes missing folders): that folder is a real one, and it is moved
+// aside so that the swapped one can come back.
+void MoveBack(Swapper& s, const std::wstring& from, const std::wstring& to) {
+    while (!MoveFileW(from.c_str(), to.c_str()) && !s.stop) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+            const std::wstring aside =
+                to + L".made" + std::to_wstring(InterlockedIncrement(&s.madeByARun));
+            MoveFileW(to.c_str(), aside.c_str());
+        }
+        Sleep(0);
+    }
+}
 
 DWORD WINAPI SwapFolderForLink(void* context) {
     Swapper& s = *static_cast<Swapper*>(context);
@@ -447,9 +464,9 @@ DWORD WINAPI SwapFolderForLink(void* context) {
         if (MoveFileW(s.linked.c_str(), s.current.c_str())) {
             InterlockedIncrement(&s.swaps);
             Sleep(1);
-            while (!MoveFileW(s.current.c_str(), s.linked.c_str())) Sleep(0);
+            MoveBack(s, s.current, s.linked);
         }
-        while (!MoveFileW(s.plainAside.c_str(), s.current.c_str())) Sleep(0);
+        MoveBack(s, s.plainAside, s.current);
     }
     return 0;
 }
@@ -476,19 +493,22 @@ TEST_F(OutcomeTest, FolderSwappedForALinkWhileRunsLogNeverPutsALogIntoTheLinksTa
     const int kRuns = 16;
     for (int i = 0; i < kRuns; ++i) {
         WatchedRun run = Launch("/s");
-        ASSERT_TRUE(Finished(run));
+        EXPECT_TRUE(Finished(run));
         EXPECT_EQ(0u, run.exitCode) << "the run is the same with or without its log";
         EXPECT_FALSE(e2e::Exists(Root() + "\\target\\setup.log")) << "run " << i;
+        if (HasFailure()) break;
     }
     InterlockedExchange(&swapper.stop, 1);
-    WaitForSingleObject(thread, 10000);
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread, 10000)) << "the swapper ends";
     CloseHandle(thread);
     const std::string real = e2e::ReadBytes(Root() + "\\race\\current\\logs\\setup.log");
     int logged = 0;
     for (size_t at = real.find("] exit code 0: "); at != std::string::npos; at = real.find("] exit code 0: ", at + 1))
         ++logged;
-    std::printf("race: %d of %d runs logged in the real folder, %ld swaps, %ld refused while held\n",
-                logged, kRuns, static_cast<long>(swapper.swaps), static_cast<long>(swapper.refused));
+    std::printf("race: %d of %d runs logged in the real folders, %ld swaps, %ld refused while "
+                "held, %ld folders made afresh by a run\n",
+                logged, kRuns, static_cast<long>(swapper.swaps), static_cast<long>(swapper.refused),
+                static_cast<long>(swapper.madeByARun));
     EXPECT_GT(swapper.swaps, kRuns) << "the swapper hardly swapped: the race was not run";
     const DWORD linked = GetFileAttributesW((swapper.linked + L"\\logs").c_str());
     EXPECT_NE(0u, linked & FILE_ATTRIBUTE_REPARSE_POINT) << "the link is still where it was";
