@@ -1,11 +1,14 @@
 # Fails when a file of src/ includes a file of a higher layer, a folder of
 # its own layer, or a file that includes it back. The layers, top first:
-#   launcher, then checks and state (side by side), profile, core, platform.
-set(rank_launcher 5)
-set(rank_checks 4)
-set(rank_state 4)
-set(rank_profile 3)
-set(rank_core 2)
+#   launcher, then checks and state (side by side), profile, core (the run's
+#   machinery), log, text (bounded text every layer uses), platform.
+set(rank_launcher 7)
+set(rank_checks 6)
+set(rank_state 6)
+set(rank_profile 5)
+set(rank_core 4)
+set(rank_log 3)
+set(rank_text 2)
 set(rank_platform 1)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)

@@ -2,7 +2,7 @@
 #include "checks/color_depth.h"
 
 #include "core/exit_codes.h"
-#include "core/run_log.h"
+#include "log/run_log.h"
 #include "platform/platform.h"
 
 // DEVMODEA without the display-panning fields: every Windows version takes it.

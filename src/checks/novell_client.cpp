@@ -2,8 +2,8 @@
 #include "checks/novell_client.h"
 
 #include "core/machine.h"
-#include "core/run_log.h"
-#include "core/text_format.h"
+#include "log/run_log.h"
+#include "text/text_format.h"
 #include "platform/platform.h"
 #include "profile/profile.h"
 

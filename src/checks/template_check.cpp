@@ -4,13 +4,13 @@
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/text_format.h"
-#include "core/capacities.h"
+#include "text/byte_text.h"
+#include "text/text_format.h"
+#include "text/capacities.h"
 #include "core/exit_codes.h"
-#include "core/path_text.h"
-#include "core/run_log.h"
-#include "core/wide_text.h"
+#include "text/path_text.h"
+#include "log/run_log.h"
+#include "text/wide_text.h"
 #include "platform/platform.h"
 
 static const char TEMPLATE_KEYWORD[] = "TEMPLATE=";

@@ -6,8 +6,8 @@
 
 #include "core/exit_codes.h"
 #include "core/run_job.h"
-#include "core/run_log.h"
-#include "core/tick_wait.h"
+#include "log/run_log.h"
+#include "core/ticks.h"
 #include "platform/platform.h"
 
 static const char WINDOWS_INSTALLER_MUTEX[] = "Global\\_MSIExecute";

@@ -1,7 +1,7 @@
 // The codes engines count as done, and the verdict of one step.
 #include "core/exit_codes.h"
 
-#include "core/text_format.h"
+#include "text/text_format.h"
 
 int IsSuccessOrRestartCode(unsigned long code)
 {

@@ -3,7 +3,7 @@
 // into a stop and the run's end into an exit code.
 #pragma once
 
-#include "core/capacities.h"
+#include "text/capacities.h"
 
 // Windows error codes of the detailed mode ([GENERAL] EXIT_CODES=DETAILED),
 // the codes engines act on without a table of their own.
@@ -23,34 +23,33 @@
 #define WINDOWS_CTX_BAD_VIDEO_MODE 7025ul
 #define WINDOWS_INSTALL_PREREQUISITE_FAILED 15613ul
 
+// Every way a run can end, and OUTCOME_SUCCESS for a step that lets it go
+// on. The outcome table (launcher/outcome_table.cpp) has a row for each, in
+// this order.
 enum RunOutcome {
     OUTCOME_SUCCESS,                // of a step: it lets the run go on; of a run: success
                                     // recorded, the chain has run
+    OUTCOME_SUCCESS_RESTART_REQUIRED,   // the same, and the installer ended with 3010
+    OUTCOME_SUCCESS_RESTART_STARTED,    // the same, and the installer ended with 1641
+    OUTCOME_SUCCESS_DESPITE_CODE,   // recorded, though the installer ended with a failing code
+    OUTCOME_SUCCESS_INSTALLER_CUT,  // recorded, then the time limit ended the installer
+    OUTCOME_OWN_FOLDER_UNUSABLE,    // setup.exe cannot tell or use its own folder
+    OUTCOME_SETUP_RUNNING,          // another setup.exe holds the run
+    OUTCOME_BAD_SETTING,            // a [GENERAL] value the launcher cannot honour
     OUTCOME_TEMPLATE_NOT_OPENED,    // the Windows code: the open's error
     OUTCOME_TEMPLATE_READ_ONLY,
     OUTCOME_TOO_FEW_COLOURS,
     OUTCOME_CLIENT_NOT_INSTALLED,
+    OUTCOME_NO_COMMON_FILES,        // the status file could not be found: no installer
+    OUTCOME_INSTALLER_BUSY,         // Windows Installer stayed busy with another installation
+    OUTCOME_TIME_LIMIT_PASSED,      // the time limit passed before the installer could start
     OUTCOME_RECURSION,
     OUTCOME_INSTALLER_NOT_STARTED,  // the Windows code: the start's error
     OUTCOME_NO_SUCCESS_RECORDED,
     OUTCOME_STALE_STATUS,           // a failing installer left an earlier run's success
-    OUTCOME_BAD_SETTING,            // a [GENERAL] value the launcher cannot honour
-    OUTCOME_SETUP_RUNNING,          // another setup.exe holds the run
-    OUTCOME_INSTALLER_BUSY,         // Windows Installer stayed busy with another installation
-    OUTCOME_NO_COMMON_FILES,        // the status file could not be found after the installer
-    OUTCOME_TIME_LIMIT_PASSED,      // the time limit passed before the installer could start
+    OUTCOME_INSTALLER_CUT,          // the time limit ended the installer, no success recorded
+    OUTCOME_COUNT
 };
-
-// How the run ended. A run starts as RUN_NOT_ENDED, which has no success:
-// nothing can end as a success by being forgotten.
-struct RunResult {
-    RunOutcome outcome;
-    unsigned long windowsCode;        // the Windows error that goes with it, 0 for none
-    int installerEnded;               // the installer ran and its exit code was read
-    unsigned long installerExitCode;
-    int installerEndedAtTimeLimit;    // the launcher ended it: installerExitCode is 1460
-};
-#define RUN_NOT_ENDED {OUTCOME_NO_SUCCESS_RECORDED, 0, 0, 0, 0}
 
 // What one step found: OUTCOME_SUCCESS to go on, else the outcome the run
 // stops with, the Windows error that goes with it (0 for none) and the

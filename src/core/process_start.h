@@ -1,4 +1,4 @@
-// Starting the installer and the post-install commands, and waiting for them.
+// Starting the installer and the post-install commands.
 #pragma once
 
 #include "platform/platform.h"
@@ -27,30 +27,15 @@ struct StartedProcess {
 unsigned long StartProcess(const char* commandLine, const char* workingDirectory,
                            StartedProcess* started);
 
-// The same start with a UTF-16 command line, for arguments the ANSI code
-// page cannot carry. commandLine is the caller's and must be writable
-// (CreateProcessW may change it) and no longer than Win32 accepts; the
-// errors are CreateProcessW's.
-unsigned long StartProcessWide(OsWideChar* commandLine, const OsWideChar* workingDirectory,
-                               StartedProcess* started);
+// The same start of programText (a text of the code page), a blank and
+// arguments, as one UTF-16 line: for arguments the code page cannot carry.
+// A line longer than Win32 accepts is refused without a try
+// (ERROR_FILENAME_EXCED_RANGE); the other errors are CreateProcessW's.
+unsigned long StartProcessWithWideArguments(const char* programText, const OsWideChar* arguments,
+                                            const char* workingDirectory,
+                                            StartedProcess* started);
 
 // Logs how the start of commandLine under label went: started with its
 // process id, refused as too long, or refused with startError.
 void LogStartOutcome(const char* label, const char* commandLine, const StartedProcess& started,
                      unsigned long startError);
-
-// What WaitForProcessEnd returns.
-#define PROCESS_EXIT_CODE_UNKNOWN 0
-#define PROCESS_ENDED 1
-#define PROCESS_ENDED_AT_TIME_LIMIT 2
-
-// Waits for the started process to end, logs how long it ran and its exit
-// code under label, and closes its handle. Without a deadline (0) and
-// without a window watch the wait is one wait without end; else it waits in
-// steps of a second, logs windows nobody can answer, and at deadlineTick
-// ends the job (the process alone without one) with exit code 1460, logs
-// what it showed, and gives its processes 10 seconds to go. Returns
-// PROCESS_ENDED or PROCESS_ENDED_AT_TIME_LIMIT with the exit code in
-// *exitCode (1460 for one ended at the limit), or PROCESS_EXIT_CODE_UNKNOWN.
-int WaitForProcessEnd(const char* label, StartedProcess* started, unsigned long deadlineTick,
-                      unsigned long* exitCode);

@@ -2,34 +2,7 @@
 // installer starts, not only the installer.
 #include "core/run_job.h"
 
-#include "core/run_log.h"
-
-// GetTickCount's range.
-static const unsigned long TICK_MASK = 0xFFFFFFFFul;
-
-unsigned long TicksBetween(unsigned long from, unsigned long to)
-{
-    return (to - from) & TICK_MASK;
-}
-
-unsigned long DeadlineFrom(unsigned long startTick, unsigned long seconds)
-{
-    if (seconds == 0)
-        return 0;
-    const unsigned long deadline = (startTick + seconds * 1000u) & TICK_MASK;
-    return deadline == 0 ? 1u : deadline;
-}
-
-int DeadlinePassed(unsigned long deadlineTick, unsigned long now)
-{
-    // Reached, or behind by less than half the counter's range.
-    return deadlineTick != 0 && TicksBetween(deadlineTick, now) < 0x80000000ul;
-}
-
-unsigned long MillisecondsLeft(unsigned long deadlineTick, unsigned long now)
-{
-    return DeadlinePassed(deadlineTick, now) ? 0 : TicksBetween(now, deadlineTick);
-}
+#include "log/run_log.h"
 
 OsHandle MakeRunJob(void)
 {

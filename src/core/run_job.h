@@ -14,22 +14,6 @@ struct RunLimit {
     unsigned long deadlineTick;  // 0 for no limit
 };
 
-// Milliseconds from tick from to tick to, across the counter's wrap: the
-// counter has 32 bits, wherever unsigned long has more.
-unsigned long TicksBetween(unsigned long from, unsigned long to);
-
-// The tick at which a limit of seconds, counted from startTick, passes; 0
-// for no limit (seconds 0). A limit that would land on tick 0 lands 1 ms
-// later, since 0 means none.
-unsigned long DeadlineFrom(unsigned long startTick, unsigned long seconds);
-
-// Non-zero once now has reached deadlineTick (not 0); differences of ticks
-// are taken unsigned, so the counter's wrap does not matter.
-int DeadlinePassed(unsigned long deadlineTick, unsigned long now);
-
-// Milliseconds from now to deadlineTick, 0 once it has passed.
-unsigned long MillisecondsLeft(unsigned long deadlineTick, unsigned long now);
-
 // Makes the run's job, which lets a program that asks break away. Logs a
 // failure and returns OS_NO_HANDLE then: the limit then ends each started
 // process alone.

@@ -4,12 +4,13 @@
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/capacities.h"
-#include "core/path_text.h"
+#include "text/byte_text.h"
+#include "text/capacities.h"
+#include "text/path_text.h"
 #include "core/run_job.h"
-#include "core/run_log.h"
-#include "core/text_format.h"
+#include "core/ticks.h"
+#include "log/run_log.h"
+#include "text/text_format.h"
 
 // A hung window answers at once under SMTO_ABORTIFHUNG; a busy one gets this long.
 static const unsigned long WINDOW_TEXT_MILLISECONDS = 500;
@@ -71,16 +72,6 @@ static void ReadText(OsWindow window, char* dest, unsigned long capacity)
         dest[TextLength(dest) - 1] = '\0';
 }
 
-static int SameLettersIgnoringCase(const char* text, const char* capitals)
-{
-    for (; *text != '\0' && *capitals != '\0'; ++text, ++capitals) {
-        const char upper = (*text >= 'a' && *text <= 'z') ? (char)(*text - ('a' - 'A')) : *text;
-        if (upper != *capitals)
-            return 0;
-    }
-    return *text == '\0' && *capitals == '\0';
-}
-
 struct StaticTexts {
     char text[TEXT_CAPACITY];
 };
@@ -92,7 +83,7 @@ static int AddStaticText(OsWindow child, void* context)
     memset(className, 0, sizeof className);
     GetWindowClassName(child, className, (int)sizeof className);
     className[sizeof className - 1] = '\0';
-    if (!SameLettersIgnoringCase(className, STATIC_CLASS))
+    if (!SameLetters(className, STATIC_CLASS))
         return 1;
     char piece[TEXT_CAPACITY];
     ReadText(child, piece, sizeof piece);

@@ -2,7 +2,7 @@
 // runtime's start-up does for a GUI program's entry point.
 #include "launcher/argument_text.h"
 
-#include "core/path_text.h"
+#include "text/path_text.h"
 
 static const unsigned char QUOTE = '"';
 static const unsigned char BLANK = ' ';

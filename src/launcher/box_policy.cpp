@@ -1,8 +1,8 @@
 // Whether a box can be answered on this run, and the line that says so.
 #include "launcher/box_policy.h"
 
-#include "core/run_log.h"
-#include "core/text_format.h"
+#include "log/run_log.h"
+#include "text/text_format.h"
 #include "platform/platform.h"
 
 // [GENERAL] UNATTENDED: these values, in any letter case, mean nobody answers boxes.

@@ -4,11 +4,11 @@
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/capacities.h"
+#include "text/byte_text.h"
+#include "text/capacities.h"
 #include "core/machine.h"
-#include "core/run_log.h"
-#include "core/text_format.h"
+#include "log/run_log.h"
+#include "text/text_format.h"
 #include "platform/platform.h"
 
 static const char UNKNOWN[] = "unknown";

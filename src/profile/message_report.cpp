@@ -1,10 +1,10 @@
 // Every report to the user is one message box laid out from a profile message.
 #include "profile/message_report.h"
 
-#include "core/byte_text.h"
-#include "core/path_text.h"
-#include "core/run_log.h"
-#include "core/text_format.h"
+#include "text/byte_text.h"
+#include "text/path_text.h"
+#include "log/run_log.h"
+#include "text/text_format.h"
 #include "platform/platform.h"
 
 char MessageTitle[TEXT_CAPACITY];

@@ -3,9 +3,9 @@
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/path_text.h"
-#include "core/text_format.h"
+#include "text/byte_text.h"
+#include "text/path_text.h"
+#include "text/text_format.h"
 #include "platform/platform.h"
 
 char ProfilePath[TEXT_CAPACITY];

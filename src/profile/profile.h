@@ -1,7 +1,7 @@
 // The setup profile "nissetup.ini": its key catalogue and the one read helper.
 #pragma once
 
-#include "core/capacities.h"
+#include "text/capacities.h"
 
 enum ProfileSection {
     SECTION_LANGUAGE,      // named by LanguageSection

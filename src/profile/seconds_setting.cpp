@@ -4,12 +4,12 @@
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/capacities.h"
+#include "text/byte_text.h"
+#include "text/capacities.h"
 #include "core/exit_codes.h"
-#include "core/path_text.h"
-#include "core/run_log.h"
-#include "core/text_format.h"
+#include "text/path_text.h"
+#include "log/run_log.h"
+#include "text/text_format.h"
 
 static const char SETTING_BOX_LAYOUT[] =
     "The value \"%s\" of %s in [GENERAL] of nissetup.ini is not a whole number of seconds.\n"

@@ -1,7 +1,7 @@
 // [GENERAL] settings given in whole seconds.
 #pragma once
 
-#include "core/capacities.h"
+#include "text/capacities.h"
 #include "core/exit_codes.h"
 #include "profile/profile.h"
 

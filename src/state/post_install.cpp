@@ -2,34 +2,38 @@
 // one after the other, each to its end or to the run's time limit.
 #include "state/post_install.h"
 
-#include "core/process_start.h"
+#include <string.h>
+
+#include "core/process_wait.h"
 #include "core/run_job.h"
-#include "core/run_log.h"
+#include "core/ticks.h"
+#include "log/run_log.h"
 #include "profile/profile.h"
 
 static const char COMMAND_DIRECTORY[] = ".";
 
-void RunPostInstallCommands(char* commandText, unsigned long capacity, const RunLimit& limit,
-                            int watchWindows)
+ChainResult RunPostInstallCommands(char* commandText, unsigned long capacity,
+                                   const RunLimit& limit, int watchWindows)
 {
+    ChainResult chain;
+    memset(&chain, 0, sizeof chain);
     char keyName[TEXT_CAPACITY];
     if (commandText[0] != '\0' && DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
         LogLine("time limit spent: no post-install command runs");
-        return;
+        chain.cutAt = 1;
+        return chain;
     }
 
     // Each key is read only once the previous command has ended, so a
     // command may still change the profile for the ones after it.
-    unsigned long ran = 0;
-    unsigned long endedNonZero = 0;
-    unsigned long notStarted = 0;
     int number = 1;
     for (; commandText[0] != '\0'; ++number) {
         FormatPostInstallKey(number, keyName, sizeof keyName);
         if (DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
             LogLine("time limit spent: %s and the commands after it do not run; the exit code "
                     "stays the installer's outcome", keyName);
-            return;
+            chain.cutAt = number;
+            return chain;
         }
         LogLine("post-install %s: %s", keyName, commandText);
         StartedProcess command;
@@ -39,23 +43,24 @@ void RunPostInstallCommands(char* commandText, unsigned long capacity, const Run
         const unsigned long startError = StartProcess(commandText, COMMAND_DIRECTORY, &command);
         LogStartOutcome(keyName, commandText, command, startError);
         if (startError == 0) {
-            ++ran;
-            unsigned long exitCode = 0;
-            const int ended = WaitForProcessEnd(keyName, &command, limit.deadlineTick, &exitCode);
-            if (ended == PROCESS_ENDED_AT_TIME_LIMIT) {
+            ++chain.ran;
+            const ProcessEnd end = WaitForProcessEnd(keyName, &command);
+            if (end.state == PROCESS_ENDED_BY_LIMIT) {
                 LogLine("time limit passed during %s: no further post-install command runs; the "
                         "exit code stays the installer's outcome", keyName);
-                return;
+                chain.cutAt = number;
+                return chain;
             }
-            if (ended != PROCESS_EXIT_CODE_UNKNOWN && exitCode != 0)
-                ++endedNonZero;
+            if (end.state == PROCESS_ENDED && end.exitCode != 0)
+                ++chain.endedNonZero;
         } else {
-            ++notStarted;
+            ++chain.notStarted;
         }
         ReadPostInstallCommand(number + 1, commandText, capacity);
     }
     FormatPostInstallKey(number, keyName, sizeof keyName);
     LogLine("post-install chain done, %s is missing or empty: %u ran, %u of them ended with a "
             "non-zero exit code, %u could not be started",
-            keyName, ran, endedNonZero, notStarted);
+            keyName, chain.ran, chain.endedNonZero, chain.notStarted);
+    return chain;
 }

@@ -6,10 +6,10 @@
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/capacities.h"
+#include "text/byte_text.h"
+#include "text/capacities.h"
 #include "core/exit_codes.h"
-#include "core/run_log.h"
+#include "log/run_log.h"
 #include "platform/platform.h"
 
 static const char RUN_GUARD_NAME[] = "Global\\Corvalin.Tessarin.Setup";

@@ -4,9 +4,9 @@
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/run_log.h"
-#include "core/text_format.h"
+#include "text/byte_text.h"
+#include "log/run_log.h"
+#include "text/text_format.h"
 
 static const char STATUS_PATH_LAYOUT[] = "%s\\Novell\\ni\\data\\TessarinStatus.ini";
 static const char STATUS_SECTION[] = "Tessarin";
@@ -100,13 +100,23 @@ static void LogStatusFile(const char* statusPath, const StatusFileState& before,
     LogLine("status file %s: %s, %s", statusPath, value, when);
 }
 
-StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState& before,
-                              int installerEnded, unsigned long installerExitCode)
+StepVerdict CheckStatusFileCanBeFound(const char* commonFilesDir)
 {
+    if (commonFilesDir[0] != '\0')
+        return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
+    LogLine("installer not started: the common files directory is unknown, so whether the "
+            "installer succeeded could not be read from its status file");
+    return VerdictOf(OUTCOME_NO_COMMON_FILES, 0, nullptr);
+}
+
+StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState& before,
+                              const ProcessEnd& installer)
+{
+    const int cut = installer.state == PROCESS_ENDED_BY_LIMIT;
     char statusPath[TEXT_CAPACITY];
     if (!ComposeStatusPath(commonFilesDir, statusPath)) {
         LogLine("status file: its path would be too long: no success");
-        return VerdictOf(OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
+        return VerdictOf(cut ? OUTCOME_INSTALLER_CUT : OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
     }
     const StatusFileState after = LookAtStatusFile(statusPath);
     char statusValue[TEXT_CAPACITY];
@@ -119,24 +129,27 @@ StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState&
 
     if (statusValue[0] != STATUS_SUCCESS) {
         LogLine("no success: %s does not begin with 1", STATUS_KEY);
-        return VerdictOf(OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
+        return VerdictOf(cut ? OUTCOME_INSTALLER_CUT : OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
     }
     // An installer that failed and left the file as it was recorded nothing:
     // the success in it is an earlier run's.
-    const int installerFailed = installerEnded && !IsSuccessOrRestartCode(installerExitCode);
+    // An installer whose exit code cannot be read is not known to have failed.
+    const int installerFailed =
+        cut || (installer.state == PROCESS_ENDED && !EndedWithSuccessCode(installer));
     if (installerFailed && unchanged) {
         LogLine("no success: the installer ended with exit code %u and did not write the status "
                 "file during this run, so its %s=\"%s\" is an earlier run's",
-                installerExitCode, STATUS_KEY, statusValue);
-        return VerdictOf(OUTCOME_STALE_STATUS, 0, nullptr);
+                installer.exitCode, STATUS_KEY, statusValue);
+        return VerdictOf(cut ? OUTCOME_INSTALLER_CUT : OUTCOME_STALE_STATUS, 0, nullptr);
     }
     if (unchanged)
         LogLine("success: %s begins with 1, though the file was not written during this run",
                 STATUS_KEY);
     else
         LogLine("success: %s begins with 1", STATUS_KEY);
-    if (installerEnded && installerExitCode == WINDOWS_SUCCESS_REBOOT_INITIATED)
+    if (installer.state == PROCESS_ENDED &&
+        installer.exitCode == WINDOWS_SUCCESS_REBOOT_INITIATED)
         LogLine("the installer ended with exit code %u: a restart is already under way; the "
-                "post-install commands run all the same", installerExitCode);
+                "post-install commands run all the same", installer.exitCode);
     return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/exit_codes.h"
+#include "core/process_wait.h"
 #include "platform/platform.h"
 
 // One look at the status file.
@@ -19,10 +20,17 @@ struct StatusFileState {
 // answered when its path would be too long.
 StatusFileState NoteStatusFileBeforeInstaller(const char* commonFilesDir);
 
-// After the installer has ended (installerEnded: its exit code was read):
-// OUTCOME_SUCCESS when the status file records success; else
-// OUTCOME_NO_SUCCESS_RECORDED, or OUTCOME_STALE_STATUS when the installer
-// failed and left an earlier run's success as it was before. Logs the file
-// and the decision.
+// Goes on when commonFilesDir is known. Without it the status file would be
+// read from the current drive's root, where any user can plant a success:
+// OUTCOME_NO_COMMON_FILES (logged), so that the run stops before the
+// installer starts, since a machine changed but reported failed is the
+// worse end.
+StepVerdict CheckStatusFileCanBeFound(const char* commonFilesDir);
+
+// After the installer has ended: OUTCOME_SUCCESS when the status file
+// records success; else OUTCOME_INSTALLER_CUT when the time limit ended the
+// installer, OUTCOME_STALE_STATUS when the installer failed and left an
+// earlier run's success as it was before, or OUTCOME_NO_SUCCESS_RECORDED.
+// Logs the file and the decision.
 StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState& before,
-                              int installerEnded, unsigned long installerExitCode);
+                              const ProcessEnd& installer);

@@ -5,9 +5,9 @@
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/run_log.h"
-#include "core/text_format.h"
+#include "text/byte_text.h"
+#include "log/run_log.h"
+#include "text/text_format.h"
 #include "platform/platform.h"
 
 char CommonFilesDir[TEXT_CAPACITY];

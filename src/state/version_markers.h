@@ -1,7 +1,7 @@
 // Stale ".ver" markers of the network client's installer.
 #pragma once
 
-#include "core/capacities.h"
+#include "text/capacities.h"
 
 // The common-files directory as the registry gives it; empty when unreadable.
 extern char CommonFilesDir[TEXT_CAPACITY];

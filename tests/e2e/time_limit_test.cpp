@@ -87,7 +87,7 @@ TEST_F(TimeLimitTest, LimitEndsACmdInstallerAndTheProgramItStarted) {
     EXPECT_EQ(std::vector<std::string>{"start"}, Events("lingering"));
     EXPECT_EQ(std::vector<std::string>{"start"}, Events("hang"));
     EXPECT_EQ(std::vector<std::string>{}, Events("cmd1"));
-    EXPECT_EQ("exit code 1: installer recorded no success; the time limit ended the installer",
+    EXPECT_EQ("exit code 1: the time limit ended the installer, which recorded no success",
               LogTexts().back());
 }
 

@@ -315,7 +315,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scripted::SetIniValue(PROFILE, "GENERAL", "TIME_LIMIT", timeLimit);
     }
     world.tickCount = input.ConsumeIntegral<uint32_t>();
-    const unsigned long startTick = world.tickCount;
+    const unsigned int startTick = world.tickCount;
     if (input.ConsumeBool())
         world.anyRunMillis = input.ConsumeBool() ? scripted::kRunsForever
                                                  : input.ConsumeIntegralInRange<unsigned long>(0, 200000);
@@ -363,7 +363,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Require(world.deletes.empty(), "a marker removed though TIME_LIMIT is not a number");
     }
     if (limitSeconds != 0)
-        Require(world.tickCount - startTick <= limitSeconds * 1000ul,
+        // The counter has 32 bits: its difference is taken in 32 bits, or a
+        // run across the wrap would seem to last for ever.
+        Require((unsigned int)(world.tickCount - startTick) <= limitSeconds * 1000ul,
                 "a run that went on past its time limit");
     // What the run saw of the installer and its status file decides what a
     // success may be.

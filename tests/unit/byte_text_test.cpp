@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/byte_text.h"
+#include "text/byte_text.h"
 
 namespace {
 

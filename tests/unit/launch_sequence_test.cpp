@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process_start.h"
+#include "core/process_wait.h"
 #include "launcher/launcher.h"
 #include "profile/message_report.h"
 #include "launcher_fixture.h"
@@ -78,12 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
-TEST_F(LauncherTest, CurrentDirectoryTooLongForItsBufferLeavesItEmpty) {
+// An ANSI name of the current directory that does not fit its buffer is
+// none: the profile is named by the folder's short name, never read from the
+// root of the current drive.
+TEST_F(LauncherTest, CurrentDirectoryTooLongForItsBufferIsNamedByItsShortName) {
     world().modulePath = "C:\\Set\\setup.exe";
     world().directoryAfterSet = {{"C:\\Set", "C:\\" + std::string(600, 'd')}};
     EXPECT_EQ(Run(""), 0);
     ASSERT_FALSE(world().profileReads.empty());
-    EXPECT_EQ(world().profileReads[0].file, "\\nissetup.ini");
+    EXPECT_EQ(world().profileReads[0].file, "C:\\Set\\nissetup.ini");
 }
 
 // --- language section ----------------------------------------------------------
@@ -427,9 +430,10 @@ TEST_F(LauncherTest, StartProcessPassesTheLineAndDirectory) {
     EXPECT_EQ(started.job, OS_NO_HANDLE);
     // The thread handle is closed; the process handle is closed by the wait.
     EXPECT_EQ(OpenHandleLabels(), Lines{"process:tool.exe /x"});
-    unsigned long exitCode = 1;
-    EXPECT_EQ(WaitForProcessEnd("tool", &started, 0, &exitCode), 1);
-    EXPECT_EQ(exitCode, 0ul);
+    EndsWith("tool.exe /x", 7);
+    const ProcessEnd end = WaitForProcessEnd("tool", &started);
+    EXPECT_EQ(end.state, PROCESS_ENDED);
+    EXPECT_EQ(end.exitCode, 7ul);
     EXPECT_EQ(OpenHandleLabels(), Lines{});
 }
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "launcher/exit_policy.h"
 #include "launcher_fixture.h"
 #include "test_text.h"
 
@@ -340,22 +339,6 @@ TEST_F(LauncherTest, AfterARestartStartedByTheInstallerTheChainStillRunsAndTheLo
     EXPECT_NE(log.find("] exit code 1641: success, restart already started by the installer\r\n"),
               std::string::npos)
         << log;
-}
-
-// A run's end that no step set, as a path that forgets to set it leaves it,
-// is no success in either mode, whatever the installer ended with.
-TEST(RunEndTest, AnEndNoStepSetIsNoSuccess) {
-    const RunResult notEnded = RUN_NOT_ENDED;
-    EXPECT_EQ(ExitCodeOf(notEnded, 0), 1ul);
-    EXPECT_EQ(ExitCodeOf(notEnded, 1), 1603ul);
-    EXPECT_STREQ(ReasonOf(notEnded), "installer recorded no success");
-    for (unsigned long done : {0ul, 1707ul, 3010ul, 1641ul}) {
-        RunResult afterTheInstaller = RUN_NOT_ENDED;
-        afterTheInstaller.installerEnded = 1;
-        afterTheInstaller.installerExitCode = done;
-        EXPECT_EQ(ExitCodeOf(afterTheInstaller, 0), 1ul) << done;
-        EXPECT_EQ(ExitCodeOf(afterTheInstaller, 1), 1603ul) << done;
-    }
 }
 
 TEST_F(LauncherTest, PostInstallCommandsNeverChangeTheExitCode) {

@@ -286,15 +286,22 @@ TEST_F(LauncherTest, StatusRecordIsJudgedFromTheDirectoryAndTheInstallersEndItIs
     const StatusFileState before = NoteStatusFileBeforeInstaller(dir);
     EXPECT_EQ(before.answered, 1);
     EXPECT_EQ(before.exists, 1);
-    EXPECT_EQ(JudgeStatusRecord(dir, before, 1, 0).outcome, OUTCOME_SUCCESS);
+    const ProcessEnd ended0 = {PROCESS_ENDED, 0};
+    const ProcessEnd ended1603 = {PROCESS_ENDED, 1603};
+    const ProcessEnd unread = {PROCESS_EXIT_CODE_UNKNOWN, 0};
+    const ProcessEnd cut = {PROCESS_ENDED_BY_LIMIT, 1460};
+    EXPECT_EQ(JudgeStatusRecord(dir, before, ended0).outcome, OUTCOME_SUCCESS);
     // Left as it was by an installer that failed: an earlier run's record.
-    EXPECT_EQ(JudgeStatusRecord(dir, before, 1, 1603).outcome, OUTCOME_STALE_STATUS);
+    EXPECT_EQ(JudgeStatusRecord(dir, before, ended1603).outcome, OUTCOME_STALE_STATUS);
     // The exit code unread: the record counts.
-    EXPECT_EQ(JudgeStatusRecord(dir, before, 0, 1603).outcome, OUTCOME_SUCCESS);
-    EXPECT_EQ(JudgeStatusRecord("C:\\Elsewhere", before, 1, 0).outcome,
+    EXPECT_EQ(JudgeStatusRecord(dir, before, unread).outcome, OUTCOME_SUCCESS);
+    // Ended by the limit and left as it was: the limit's cut, not a success.
+    EXPECT_EQ(JudgeStatusRecord(dir, before, cut).outcome, OUTCOME_INSTALLER_CUT);
+    EXPECT_EQ(JudgeStatusRecord("C:\\Elsewhere", before, ended0).outcome,
               OUTCOME_NO_SUCCESS_RECORDED);
     Status("0");
-    EXPECT_EQ(JudgeStatusRecord(dir, before, 1, 0).outcome, OUTCOME_NO_SUCCESS_RECORDED);
+    EXPECT_EQ(JudgeStatusRecord(dir, before, ended0).outcome, OUTCOME_NO_SUCCESS_RECORDED);
+    EXPECT_EQ(JudgeStatusRecord(dir, before, cut).outcome, OUTCOME_INSTALLER_CUT);
     EXPECT_EQ(world().processes.size(), 0u);
 }
 
@@ -305,8 +312,14 @@ TEST_F(LauncherTest, RunPostInstallCommandsStartsFromTheFirstCommandItIsHanded) 
     std::vector<char> commandText(32769, '\0');
     std::strcpy(commandText.data(), "a.exe");
     const RunLimit none = {OS_NO_HANDLE, 0};
-    RunPostInstallCommands(commandText.data(), (unsigned long)commandText.size(), none, 0);
+    EndsWith("b.exe", 2);
+    const ChainResult chain =
+        RunPostInstallCommands(commandText.data(), (unsigned long)commandText.size(), none, 0);
     EXPECT_EQ(StartedCommandLines(), (Lines{"a.exe", "b.exe"}));
+    EXPECT_EQ(chain.ran, 2ul);
+    EXPECT_EQ(chain.endedNonZero, 1ul);
+    EXPECT_EQ(chain.notStarted, 0ul);
+    EXPECT_EQ(chain.cutAt, 0);
     EXPECT_EQ(OpenHandleLabels(), Lines{});
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/text_format.h"
+#include "text/text_format.h"
 
 namespace {
 

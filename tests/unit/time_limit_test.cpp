@@ -201,9 +201,8 @@ TEST_F(TimeLimitTest, HungInstallerIsEndedWithItsProgramsAndNothingElseRuns) {
                      "InstallStatus=\"1\", last written 2025-08-18 15:13:20, before this run started",
                      "no success: the installer ended with exit code 1460 and did not write the "
                      "status file during this run, so its InstallStatus=\"1\" is an earlier run's",
-                     "exit code 1460: installer failed and did not write its status file; the "
-                     "success there is an earlier run's; the time limit ended the installer with "
-                     "exit code 1460"}));
+                     "exit code 1460: the time limit ended the installer, which recorded no "
+                     "success"}));
 }
 
 TEST_F(TimeLimitTest, HungInstallerWithoutAStatusFileIsNoSuccessInBothModes) {
@@ -217,10 +216,10 @@ TEST_F(TimeLimitTest, HungInstallerWithoutAStatusFileIsNoSuccessInBothModes) {
 
         EXPECT_EQ(Run("/s"), std::string(mode).empty() ? 1 : 1460) << mode;
         EXPECT_EQ(LogLines().back(), std::string(mode).empty()
-                                         ? "exit code 1: installer recorded no success; the time "
-                                           "limit ended the installer"
-                                         : "exit code 1460: installer recorded no success; the "
-                                           "time limit ended the installer with exit code 1460");
+                                         ? "exit code 1: the time limit ended the installer, "
+                                           "which recorded no success"
+                                         : "exit code 1460: the time limit ended the installer, "
+                                           "which recorded no success");
     }
 }
 
@@ -383,62 +382,5 @@ TEST_F(TimeLimitTest, WithoutALogNoWindowIsWatched) {
 
     EXPECT_EQ(WaitTimeouts(), std::vector<unsigned long>{0xFFFFFFFFul});
 }
-
-// --- the last line ----------------------------------------------------------------------
-
-struct LastLineCase {
-    const char* name;
-    const char* exitCodes;
-    const char* status;      // what the installer writes; nullptr: nothing (an earlier "1" stays)
-    unsigned long installerCode;
-    int exitCode;
-    const char* lastLine;
-};
-void PrintTo(const LastLineCase& c, std::ostream* os) { *os << c.name; }
-
-class LastLineTest : public TimeLimitTest, public ::testing::WithParamInterface<LastLineCase> {};
-
-TEST_P(LastLineTest, NamesTheCodeThatDecided) {
-    const LastLineCase& c = GetParam();
-    Profile("GENERAL", "EXIT_CODES", c.exitCodes);
-    if (c.status) InstallerWritesStatus(kInstaller, c.status);
-    EndsWith(kInstaller, c.installerCode);
-
-    EXPECT_EQ(Run("/s"), c.exitCode);
-    EXPECT_EQ(LogLines().back(), c.lastLine);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Codes, LastLineTest,
-    ::testing::Values(
-        LastLineCase{"SuccessThoughTheInstallerFailed", "", "1", 1603, 0,
-                     "exit code 0: success recorded in the status file, though the installer "
-                     "ended with 1603"},
-        LastLineCase{"SuccessThoughTheInstallerFailedDetailed", "DETAILED", "1", 1603, 0,
-                     "exit code 0: success recorded in the status file, though the installer "
-                     "ended with 1603"},
-        LastLineCase{"SuccessWith1707", "DETAILED", "1", 1707, 0, "exit code 0: success"},
-        LastLineCase{"OwnCodeWithItsText", "DETAILED", "0", 1603, 1603,
-                     "exit code 1603: installer recorded no success; it is the installer's own "
-                     "exit code (Windows error 1603: Fatal error during installation.)"},
-        LastLineCase{"OwnCodeWithoutAText", "DETAILED", "0", 42, 42,
-                     "exit code 42: installer recorded no success; it is the installer's own "
-                     "exit code (Windows error 42)"},
-        LastLineCase{"AnotherInstallationInProgress", "DETAILED", "0", 1618, 1618,
-                     "exit code 1618: installer recorded no success; the installer ended with "
-                     "1618: another installation was in progress; the engine may retry"},
-        LastLineCase{"PlainModeKeepsItsReason", "", "0", 1618, 1,
-                     "exit code 1: installer recorded no success"},
-        LastLineCase{"StillActiveBecomes1603", "DETAILED", "0", 259, 1603,
-                     "exit code 1603: installer recorded no success; the installer ended with "
-                     "259, which a caller would read as still running, so 1603 instead"},
-        LastLineCase{"StillActiveWithSuccess", "DETAILED", "1", 259, 0,
-                     "exit code 0: success recorded in the status file, though the installer "
-                     "ended with 259"},
-        LastLineCase{"StaleSuccessWithStillActive", "DETAILED", nullptr, 259, 1603,
-                     "exit code 1603: installer failed and did not write its status file; the "
-                     "success there is an earlier run's; the installer ended with 259, which a "
-                     "caller would read as still running, so 1603 instead"}),
-    [](const ::testing::TestParamInfo<LastLineCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -106,13 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                     true}),
     [](const ::testing::TestParamInfo<StationCase>& info) { return std::string(info.param.name); });
 
-TEST_F(LauncherTest, StationIsAskedOnceTheProfilePathIsSetAndBeforeTheFirstBox) {
+TEST_F(LauncherTest, StationIsAskedOnceBeforeTheProfileIsReadAndBeforeTheFirstBox) {
     world().station = Station::NotVisible;
     RemoveRegistryKey("SOFTWARE\\Novell");
     EXPECT_EQ(Run(""), 1);
     const int station = IndexOf(Call::QueryStation);
     ASSERT_GE(station, 0);
-    EXPECT_GT(station, IndexOf(Call::GetCurrentDir)) << "asked before the profile path is set";
     EXPECT_LT(station, IndexOf(Call::ReadProfile)) << "asked after the first profile read";
     // The not-installed message is still read: the log reports it.
     EXPECT_EQ(CountOf(Call::ReadProfile, "1033/NOVELL_NOT_EXIST"), 1);

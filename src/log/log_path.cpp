@@ -1,30 +1,12 @@
-// The run log's writer.
-#include "core/run_log.h"
+// The log's path: walked from its root down, each folder held and checked,
+// so that no link can send the log elsewhere between the look and the open.
+#include "log/log_path.h"
 
-#include <stdarg.h>
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/capacities.h"
-#include "core/text_format.h"
-#include "core/wide_text.h"
-#include "core/windows_error.h"
-#include "platform/platform.h"
+#include "text/byte_text.h"
+#include "text/wide_text.h"
 
-// OS_NO_HANDLE while no log is open: a file that opened is never 0, and a
-// zero start keeps the variable out of the file's initialised data.
-static OsHandle LogFile = OS_NO_HANDLE;
-static unsigned long LogProcessId = 0;
-// The outermost folder made for the log, as the code page spells it (room
-// for two bytes to each UTF-16 unit of a path), and whether it stands on a
-// share; said once the log is open.
-static char MadeFolder[2 * TEXT_CAPACITY];
-static int MadeOnShare;
-
-// A line holds a whole command line with room for what is said about it.
-static const unsigned long LOG_TEXT_CAPACITY = COMMAND_CAPACITY + 1024;
-// "YYYY-MM-DD HH:MM:SS.mmm [pid] ", each escaped byte as two, CR LF.
-static const unsigned long LOG_LINE_CAPACITY = 64 + 2 * LOG_TEXT_CAPACITY + 2;
 // Room to see whether an expanded name fits WIDE_PATH_CAPACITY.
 static const unsigned long WIDE_EXPANSION_CAPACITY = 2 * TEXT_CAPACITY;
 
@@ -53,27 +35,6 @@ static int IsDevicePath(const OsWideChar* path)
 {
     return path[0] == LOG_PATH_BACKSLASH && (path[1] == LOG_PATH_BACKSLASH || path[1] == u'?') &&
            (path[2] == u'?' || path[2] == u'.') && path[3] == LOG_PATH_BACKSLASH;
-}
-
-// The length of path's root with its backslash: 3 for "C:\...", the length
-// of "\\server\share\" for a share; 0 for a path rooted at the current drive
-// or relative to a drive's current folder.
-static unsigned long RootLength(const OsWideChar* path)
-{
-    if (path[0] != 0 && path[1] == u':' && path[2] == LOG_PATH_BACKSLASH)
-        return 3;
-    if (path[0] != LOG_PATH_BACKSLASH || path[1] != LOG_PATH_BACKSLASH)
-        return 0;
-    unsigned long at = 2;
-    for (int part = 0; part < 2; ++part) {
-        const unsigned long first = at;
-        while (path[at] != 0 && path[at] != LOG_PATH_BACKSLASH)
-            ++at;
-        if (at == first || path[at] == 0)
-            return 0;
-        ++at;
-    }
-    return at;
 }
 
 static int IsPlainFolder(unsigned long attributes)
@@ -106,14 +67,14 @@ static int IsHeldFolderPlain(OsHandle folder, const OsWideChar* path, int isRoot
 
 // Makes the missing folder path on the way to the log. One that another run
 // made meanwhile is as good.
-static int MakeFolder(const OsWideChar* path, int onShare)
+static int MakeFolder(const OsWideChar* path, int onShare, LogFolderMade* made)
 {
     if (!CreateFolderWithAccessWide(path, onShare ? SHARE_FOLDER_ACCESS : LOCAL_FOLDER_ACCESS))
         return LastOsError() == OS_ERROR_ALREADY_EXISTS;
-    if (MadeFolder[0] == '\0') {
-        ConvertToAnsi(0, path, MadeFolder, sizeof MadeFolder);
-        MadeFolder[sizeof MadeFolder - 1] = '\0';
-        MadeOnShare = onShare;
+    if (made->name[0] == '\0') {
+        ConvertToAnsi(0, path, made->name, sizeof made->name);
+        made->name[sizeof made->name - 1] = '\0';
+        made->onShare = onShare;
     }
     return 1;
 }
@@ -121,9 +82,10 @@ static int MakeFolder(const OsWideChar* path, int onShare)
 // Opens every folder on path's way from its root down and keeps each handle
 // in held, making the missing ones below a root; 0 when one cannot be opened
 // or made, or is not a plain folder.
-static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCount)
+static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCount,
+                       LogFolderMade* made)
 {
-    const unsigned long rootLength = RootLength(path);
+    const unsigned long rootLength = WidePathRootLength(path);
     int onShare = 0;
     unsigned long at = 1;
     if (rootLength > 0) {
@@ -150,7 +112,7 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
         const unsigned long error = LastOsError();
         if (folder == OS_INVALID_HANDLE && rootLength > 0 &&
             (error == OS_ERROR_FILE_NOT_FOUND || error == OS_ERROR_PATH_NOT_FOUND) &&
-            MakeFolder(path, onShare))
+            MakeFolder(path, onShare, made))
             folder = OpenFolder(path);
         int plain = folder != OS_INVALID_HANDLE;
         if (plain) {
@@ -230,107 +192,21 @@ static int LogPathOf(const char* configuredName, OsWideChar path[WIDE_PATH_CAPAC
     return !IsDevicePath(path);
 }
 
-void OpenRunLog(const char* configuredName)
+OsHandle OpenLogPath(const char* configuredName, LogFolderMade* made)
 {
-    MadeFolder[0] = '\0';
+    made->name[0] = '\0';
+    made->onShare = 0;
     OsWideChar path[WIDE_PATH_CAPACITY];
     if (!LogPathOf(configuredName, path))
-        return;
+        return OS_INVALID_HANDLE;
     // Every folder on the way stays open until the file is: none can be
     // swapped for a link between the look and the open.
     OsHandle held[WIDE_PATH_CAPACITY];
     unsigned long heldCount = 0;
     OsHandle file = OS_INVALID_HANDLE;
-    if (HoldFolders(path, held, &heldCount))
+    if (HoldFolders(path, held, &heldCount, made))
         file = OpenForAppending(path);
     while (heldCount > 0)
         CloseOsHandle(held[--heldCount]);
-    if (file == OS_INVALID_HANDLE)
-        return;
-    LogFile = file;
-    LogProcessId = GetOwnProcessId();
-}
-
-void LogMadeFolder(void)
-{
-    if (MadeFolder[0] == '\0')
-        return;
-    if (MadeOnShare)
-        LogLine("log folder made on a share: %s, with the folders below it, for SYSTEM, "
-                "Administrators and its owner (the account that made it), and whom the share's "
-                "folder lets in by inheritance", MadeFolder);
-    else
-        LogLine("log folder made: %s, with the folders below it, for SYSTEM, Administrators and "
-                "its owner (the account that made it) only", MadeFolder);
-}
-
-int RunLogIsOpen(void)
-{
-    return LogFile != OS_NO_HANDLE;
-}
-
-static char LogText[LOG_TEXT_CAPACITY];
-
-// Stamps LogText and writes it as one line.
-static void WriteLogText(void)
-{
-    static char line[LOG_LINE_CAPACITY];
-    const char* text = LogText;
-
-    OsLocalTime now;
-    memset(&now, 0, sizeof now);
-    GetLocalDateTime(&now);
-    char* at = line;
-    FormatDateTime(at, now, 1);
-    at += TextLength(at);
-    FormatText(at, 32, " [%u] ", LogProcessId);
-    at += TextLength(at);
-    for (const char* from = text; *from != '\0'; ++from) {
-        if (*from == '\n' || *from == '\r') {
-            *at++ = '\\';
-            *at++ = *from == '\n' ? 'n' : 'r';
-        } else {
-            *at++ = *from;
-        }
-    }
-    *at++ = '\r';
-    *at++ = '\n';
-    unsigned long written = 0;
-    WriteFileBytes(LogFile, line, (unsigned long)(at - line), &written);
-}
-
-void LogLine(const char* layout, ...)
-{
-    if (LogFile == OS_NO_HANDLE)
-        return;
-    va_list arguments;
-    va_start(arguments, layout);
-    FormatTextList(LogText, sizeof LogText, layout, arguments);
-    va_end(arguments);
-    WriteLogText();
-}
-
-void LogLineWithError(unsigned long windowsError, const char* layout, ...)
-{
-    if (LogFile == OS_NO_HANDLE)
-        return;
-    // The system's text may fill TEXT_CAPACITY itself: room for the number too,
-    // so that it is never cut, inside a character least of all.
-    char error[TEXT_CAPACITY + 32];
-    DescribeWindowsError(windowsError, error, sizeof error);
-    va_list arguments;
-    va_start(arguments, layout);
-    FormatTextList(LogText, sizeof LogText, layout, arguments);
-    va_end(arguments);
-    const unsigned long length = TextLength(LogText);
-    FormatText(LogText + length, sizeof LogText - length, " (%s)", error);
-    WriteLogText();
-}
-
-void CloseRunLog(void)
-{
-    if (LogFile == OS_NO_HANDLE)
-        return;
-    CloseOsHandle(LogFile);
-    LogFile = OS_NO_HANDLE;
+    return file;
 }

@@ -1,11 +1,11 @@
 // UTF-16 texts and their ANSI spelling.
-#include "core/wide_text.h"
+#include "text/wide_text.h"
 
 #include <string.h>
 
-#include "core/byte_text.h"
-#include "core/capacities.h"
-#include "core/path_text.h"
+#include "text/byte_text.h"
+#include "text/capacities.h"
+#include "text/path_text.h"
 
 static const OsWideChar WIDE_BACKSLASH = u'\\';
 
@@ -24,6 +24,27 @@ OsWideChar* LastWideBackslash(OsWideChar* text)
         if (*at == WIDE_BACKSLASH)
             last = at;
     return last;
+}
+
+unsigned long WidePathRootLength(const OsWideChar* path)
+{
+    if (path[0] != 0 && path[1] == u':' && path[2] == WIDE_BACKSLASH)
+        return 3;
+    if (path[0] != WIDE_BACKSLASH || path[1] != WIDE_BACKSLASH)
+        return 0;
+    // \\server\share\: a device path (\\?\, \\.\) is no share.
+    if ((path[2] == u'?' || path[2] == u'.') && path[3] == WIDE_BACKSLASH)
+        return 0;
+    unsigned long at = 2;
+    for (int part = 0; part < 2; ++part) {
+        const unsigned long first = at;
+        while (path[at] != 0 && path[at] != WIDE_BACKSLASH)
+            ++at;
+        if (at == first || path[at] == 0)
+            return 0;
+        ++at;
+    }
+    return at;
 }
 
 int AnsiSpellsWide(const char* ansi, const OsWideChar* wide)

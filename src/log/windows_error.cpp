@@ -1,10 +1,10 @@
 // FormatMessageA's text of a Windows error, cleaned for one log line.
-#include "core/windows_error.h"
+#include "log/windows_error.h"
 
 #include <string.h>
 
-#include "core/capacities.h"
-#include "core/text_format.h"
+#include "text/capacities.h"
+#include "text/text_format.h"
 #include "platform/platform.h"
 
 static const unsigned long LANGUAGE_US_ENGLISH = 0x0409;

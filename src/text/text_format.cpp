@@ -1,7 +1,7 @@
 // Bounded composition of message boxes, paths and command lines. wsprintfA
 // neither bounds its output nor takes more than 1,024 characters, and the C
 // runtime's printf family is far larger than the two directives needed here.
-#include "core/text_format.h"
+#include "text/text_format.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Byte-wise text routines. Plain loops with no structured exception handling
 // behind them (unlike lstrlenA and its kin): a bad pointer is a crash that
 // shows, not a length of 0 that goes on.
-#include "core/byte_text.h"
+#include "text/byte_text.h"
 
 unsigned long TextLength(const char* text)
 {

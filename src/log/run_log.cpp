@@ -1,0 +1,116 @@
+// The run log's writer: one stamped line at a time.
+#include "log/run_log.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "text/byte_text.h"
+#include "text/capacities.h"
+#include "text/text_format.h"
+#include "log/log_path.h"
+#include "log/windows_error.h"
+#include "platform/platform.h"
+
+// OS_NO_HANDLE while no log is open: a file that opened is never 0, and a
+// zero start keeps the variable out of the file's initialised data.
+static OsHandle LogFile = OS_NO_HANDLE;
+static unsigned long LogProcessId = 0;
+// The outermost folder made for the log, said once the log is open.
+static LogFolderMade MadeFolder;
+
+// A line holds a whole command line with room for what is said about it.
+static const unsigned long LOG_TEXT_CAPACITY = COMMAND_CAPACITY + 1024;
+// "YYYY-MM-DD HH:MM:SS.mmm [pid] ", each escaped byte as two, CR LF.
+static const unsigned long LOG_LINE_CAPACITY = 64 + 2 * LOG_TEXT_CAPACITY + 2;
+void OpenRunLog(const char* configuredName)
+{
+    const OsHandle file = OpenLogPath(configuredName, &MadeFolder);
+    if (file == OS_INVALID_HANDLE)
+        return;
+    LogFile = file;
+    LogProcessId = GetOwnProcessId();
+}
+
+void LogMadeFolder(void)
+{
+    if (MadeFolder.name[0] == '\0')
+        return;
+    if (MadeFolder.onShare)
+        LogLine("log folder made on a share: %s, with the folders below it, for SYSTEM, "
+                "Administrators and its owner (the account that made it), and whom the share's "
+                "folder lets in by inheritance", MadeFolder.name);
+    else
+        LogLine("log folder made: %s, with the folders below it, for SYSTEM, Administrators and "
+                "its owner (the account that made it) only", MadeFolder.name);
+}
+
+int RunLogIsOpen(void)
+{
+    return LogFile != OS_NO_HANDLE;
+}
+
+static char LogText[LOG_TEXT_CAPACITY];
+
+// Stamps LogText and writes it as one line.
+static void WriteLogText(void)
+{
+    static char line[LOG_LINE_CAPACITY];
+    const char* text = LogText;
+
+    OsLocalTime now;
+    memset(&now, 0, sizeof now);
+    GetLocalDateTime(&now);
+    char* at = line;
+    FormatDateTime(at, now, 1);
+    at += TextLength(at);
+    FormatText(at, 32, " [%u] ", LogProcessId);
+    at += TextLength(at);
+    for (const char* from = text; *from != '\0'; ++from) {
+        if (*from == '\n' || *from == '\r') {
+            *at++ = '\\';
+            *at++ = *from == '\n' ? 'n' : 'r';
+        } else {
+            *at++ = *from;
+        }
+    }
+    *at++ = '\r';
+    *at++ = '\n';
+    unsigned long written = 0;
+    WriteFileBytes(LogFile, line, (unsigned long)(at - line), &written);
+}
+
+void LogLine(const char* layout, ...)
+{
+    if (LogFile == OS_NO_HANDLE)
+        return;
+    va_list arguments;
+    va_start(arguments, layout);
+    FormatTextList(LogText, sizeof LogText, layout, arguments);
+    va_end(arguments);
+    WriteLogText();
+}
+
+void LogLineWithError(unsigned long windowsError, const char* layout, ...)
+{
+    if (LogFile == OS_NO_HANDLE)
+        return;
+    // The system's text may fill TEXT_CAPACITY itself: room for the number too,
+    // so that it is never cut, inside a character least of all.
+    char error[TEXT_CAPACITY + 32];
+    DescribeWindowsError(windowsError, error, sizeof error);
+    va_list arguments;
+    va_start(arguments, layout);
+    FormatTextList(LogText, sizeof LogText, layout, arguments);
+    va_end(arguments);
+    const unsigned long length = TextLength(LogText);
+    FormatText(LogText + length, sizeof LogText - length, " (%s)", error);
+    WriteLogText();
+}
+
+void CloseRunLog(void)
+{
+    if (LogFile == OS_NO_HANDLE)
+        return;
+    CloseOsHandle(LogFile);
+    LogFile = OS_NO_HANDLE;
+}
