@@ -18,16 +18,37 @@ static const char TEMPLATE_KEYWORD[] = "TEMPLATE=";
 // shown as the code page spells it, but was tested whole.
 static const char UNICODE_NAME_NOTE[] = " (Unicode name)";
 
-// Capitals by the characters of the ANSI code page: a to z only, and a
-// double-byte character stays whole, since its trail byte may lie in a to z
-// ("\x83\x65" is one Japanese character, not a lead byte and an "e").
-static void UpperCaseByCharacters(char* text)
+// A step to the next character: in the ANSI code page a lead byte takes its
+// trail byte along; in UTF-16 every unit is one.
+static const char* StepOver(const char* at)
 {
-    // A lead byte last stays a byte of its own; the terminator is not passed.
-    for (char* at = text; *at != '\0'; at = (char*)NextCharacter(at)) {
+    return NextCharacter(at);
+}
+
+static const OsWideChar* StepOver(const OsWideChar* at)
+{
+    return at + 1;
+}
+
+// The template's name in text: what follows the first TEMPLATE= that starts
+// at a character, or nullptr. Turns text into capitals first, a to z only and
+// character by character, so that a double-byte character stays whole: its
+// trail byte may lie in a to z ("\x83\x65" is one Japanese character, not a
+// lead byte and an "e"), and may be a T that no keyword starts with.
+template <typename Unit>
+static const Unit* FindTemplateName(Unit* text)
+{
+    for (Unit* at = text; *at != 0; at = (Unit*)StepOver(at))
         if (*at >= 'a' && *at <= 'z')
-            *at = (char)(*at - ('a' - 'A'));
+            *at = (Unit)(*at - ('a' - 'A'));
+    for (const Unit* at = text; *at != 0; at = StepOver(at)) {
+        unsigned long matched = 0;
+        while (TEMPLATE_KEYWORD[matched] != '\0' && at[matched] == (Unit)TEMPLATE_KEYWORD[matched])
+            ++matched;
+        if (TEMPLATE_KEYWORD[matched] == '\0')
+            return at + matched;
     }
+    return nullptr;
 }
 
 // 1 when the file opens for reading; else 0 with the open's error in *error.
@@ -85,57 +106,39 @@ static StepVerdict TestTemplate(const char* name, const OsWideChar* wideName, in
     return VerdictOf(outcome, error, shownName);
 }
 
-// The argument text in UTF-16, where the ANSI one lost characters: the name
-// is found and opened there, and shown as the code page spells it.
-static StepVerdict CheckWideTemplateArgument(const OsWideChar* argumentText)
+StepVerdict CheckTemplateArgument(const char* argumentText, const OsWideChar* wideArgumentText)
 {
-    OsWideChar workCopy[COMMAND_CAPACITY];
-    const unsigned long length = WideLength(argumentText);
-    const int copiedWhole = length < COMMAND_CAPACITY;
-    const unsigned long copied = copiedWhole ? length : COMMAND_CAPACITY - 1;
-    memcpy(workCopy, argumentText, copied * sizeof(OsWideChar));
-    workCopy[copied] = 0;
-    for (OsWideChar* at = workCopy; *at != 0; ++at)
-        if (*at >= u'a' && *at <= u'z')
-            *at = (OsWideChar)(*at - (u'a' - u'A'));
-
-    for (const OsWideChar* at = workCopy; *at != 0; ++at) {
-        unsigned long matched = 0;
-        while (TEMPLATE_KEYWORD[matched] != '\0' &&
-               at[matched] == (OsWideChar)TEMPLATE_KEYWORD[matched])
-            ++matched;
-        if (TEMPLATE_KEYWORD[matched] != '\0')
-            continue;
-        // In capitals, as the ANSI name is tested: a to z only.
-        const OsWideChar* templateName = at + matched;
+    // The whole argument text, so that a long name is tested as written.
+    if (wideArgumentText != nullptr) {
+        // Where the ANSI text lost characters: the name is found and opened
+        // in UTF-16, and shown as the code page spells it.
+        OsWideChar workCopy[COMMAND_CAPACITY];
+        const unsigned long length = WideLength(wideArgumentText);
+        const int copiedWhole = length < COMMAND_CAPACITY;
+        const unsigned long copied = copiedWhole ? length : COMMAND_CAPACITY - 1;
+        memcpy(workCopy, wideArgumentText, copied * sizeof(OsWideChar));
+        workCopy[copied] = 0;
+        const OsWideChar* templateName = FindTemplateName(workCopy);
+        if (templateName == nullptr) {
+            LogLine("template: none named");
+            return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
+        }
         char shownName[TEXT_CAPACITY];
         SpellInAnsi(templateName, shownName, sizeof shownName);
         LogLine("template \"%s\": tested by its UTF-16 name", shownName);
         return TestTemplate(shownName, templateName, copiedWhole, 1);
     }
-    LogLine("template: none named");
-    return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
-}
-
-StepVerdict CheckTemplateArgument(const char* argumentText, const OsWideChar* wideArgumentText)
-{
-    if (wideArgumentText != nullptr)
-        return CheckWideTemplateArgument(wideArgumentText);
-    // The whole argument text, so that a long name is tested as written.
     char workCopy[COMMAND_CAPACITY];
-    const size_t length = TextLength(argumentText);
+    const unsigned long length = TextLength(argumentText);
     const int copiedWhole = length < sizeof workCopy;
-    const size_t copied = copiedWhole ? length : sizeof workCopy - 1;
+    const unsigned long copied = copiedWhole ? length : sizeof workCopy - 1;
     memcpy(workCopy, argumentText, copied);
     workCopy[copied] = '\0';
-    UpperCaseByCharacters(workCopy);
-
-    const char* keyword = FindText(workCopy, TEMPLATE_KEYWORD);
-    if (keyword == nullptr) {
+    const char* templateName = FindTemplateName(workCopy);
+    if (templateName == nullptr) {
         LogLine("template: none named");
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     }
-    const char* templateName = keyword + sizeof TEMPLATE_KEYWORD - 1;
     // A lone lead byte at the end is half a character: some systems drop it
     // and open another file, so such a name names no file.
     return TestTemplate(templateName, nullptr, copiedWhole, !EndsInLoneLeadByte(templateName));

@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+// ===== Types and the values Win32 gives them ==================================================
+
 typedef void* OsHandle;     // HANDLE: a process, a thread, a file, a search
 typedef void* OsKey;        // HKEY
 typedef char16_t OsWideChar; // WCHAR: one UTF-16 unit
@@ -140,48 +142,7 @@ struct OsLocalTime {
     unsigned short milliseconds;
 };
 
-// GetPrivateProfileStringA(section, key, defaultText, dest, capacity, file).
-unsigned long ReadProfileString(const char* section, const char* key, const char* defaultText,
-                                char* dest, unsigned long capacity, const char* file);
-
-// MessageBoxA(no owner, text, caption, style). Returns once the box is closed.
-int ShowMessageBox(const char* text, const char* caption, unsigned long style);
-
-// GetModuleFileNameA(no module, dest, capacity): the launcher's own file path.
-// Older systems leave a cut path unterminated; the caller terminates it.
-unsigned long GetOwnModulePath(char* dest, unsigned long capacity);
-
-// GetModuleFileNameW(no module, dest, capacity): the launcher's own file path
-// in UTF-16. A cut path returns capacity; the caller terminates it.
-unsigned long GetOwnModulePathWide(OsWideChar* dest, unsigned long capacity);
-
-// SetCurrentDirectoryA(directory).
-int SetCurrentDir(const char* directory);
-
-// SetCurrentDirectoryW(directory).
-int SetCurrentDirWide(const OsWideChar* directory);
-
-// GetShortPathNameW(longPath, dest, capacity): the count of characters
-// written without the terminator, or the room needed when capacity is too
-// small, 0 on failure. Where a volume has no short names it writes the long one.
-unsigned long GetShortPathWide(const OsWideChar* longPath, OsWideChar* dest,
-                               unsigned long capacity);
-
-// WideCharToMultiByte(CP_ACP, flags, text, -1, dest, capacity, no default
-// character, no flag): the count of bytes written with the terminator, 0 on
-// failure (a dest too small among them).
-int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int capacity);
-
-// MultiByteToWideChar(CP_ACP, flags, text, -1, dest, capacity): the count of
-// characters written with the terminator, 0 on failure.
-int ConvertFromAnsi(unsigned long flags, const char* text, OsWideChar* dest, int capacity);
-
-// GetCurrentDirectoryA(capacity, dest). When the directory needs more than
-// capacity bytes, nothing is written.
-unsigned long GetCurrentDir(unsigned long capacity, char* dest);
-
-// GetSystemDefaultLangID().
-unsigned short GetSystemLanguageId(void);
+// ===== The process: its end, command line, own file and folder, DLL search ===================
 
 // ExitProcess(exitCode): the orderly end of the process.
 void EndProcess(unsigned long exitCode);
@@ -192,11 +153,147 @@ const char* GetProcessCommandLine(void);
 // GetCommandLineW(): the same line as the process received it, in UTF-16.
 const OsWideChar* GetProcessCommandLineWide(void);
 
-// IsDBCSLeadByte(byte): non-zero for a lead byte of the ANSI code page.
-int IsLeadByte(unsigned char byte);
+// GetModuleFileNameW(no module, dest, capacity): the launcher's own file path
+// in UTF-16. A cut path returns capacity; the caller terminates it.
+unsigned long GetOwnModulePathWide(OsWideChar* dest, unsigned long capacity);
+
+// SetCurrentDirectoryW(directory).
+int SetCurrentDirWide(const OsWideChar* directory);
+
+// GetCurrentDirectoryA(capacity, dest). When the directory needs more than
+// capacity bytes, nothing is written.
+unsigned long GetCurrentDir(unsigned long capacity, char* dest);
+
+// GetCurrentDirectoryW(capacity, dest). When the directory needs more than
+// capacity units, nothing is written.
+unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest);
+
+// GetShortPathNameW(longPath, dest, capacity): the count of characters
+// written without the terminator, or the room needed when capacity is too
+// small, 0 on failure. Where a volume has no short names it writes the long one.
+unsigned long GetShortPathWide(const OsWideChar* longPath, OsWideChar* dest,
+                               unsigned long capacity);
+
+// GetCurrentProcessId().
+unsigned long GetOwnProcessId(void);
 
 // GetLastError(): the error of the last failed call of this thread.
 unsigned long LastOsError(void);
+
+// CloseHandle(handle).
+int CloseOsHandle(OsHandle handle);
+
+// SetDefaultDllDirectories(directoryFlags), looked up in kernel32 at run time
+// (Windows before 8 without KB2533623 lacks it). OS_CALL_MISSING when absent,
+// else what the call returned.
+int CallSetDefaultDllDirectories(unsigned long directoryFlags);
+
+// SetDllDirectoryA(directory), looked up the same way.
+int CallSetDllDirectory(const char* directory);
+
+// ===== Text: the ANSI code page beside UTF-16, the environment ===============================
+
+// IsDBCSLeadByte(byte): non-zero for a lead byte of the ANSI code page.
+int IsLeadByte(unsigned char byte);
+
+// GetACP().
+unsigned long GetAnsiCodePage(void);
+
+// WideCharToMultiByte(CP_ACP, flags, text, -1, dest, capacity, no default
+// character, no flag): the count of bytes written with the terminator, 0 on
+// failure (a dest too small among them).
+int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int capacity);
+
+// MultiByteToWideChar(CP_ACP, flags, text, -1, dest, capacity): the count of
+// characters written with the terminator, 0 on failure.
+int ConvertFromAnsi(unsigned long flags, const char* text, OsWideChar* dest, int capacity);
+
+// ExpandEnvironmentStringsW(text, dest, capacity): the count of UTF-16 units
+// the expanded text needs with its terminator, 0 on failure.
+unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
+                                    unsigned long capacity);
+
+// ===== The profile and message boxes =========================================================
+
+// GetPrivateProfileStringA(section, key, defaultText, dest, capacity, file).
+unsigned long ReadProfileString(const char* section, const char* key, const char* defaultText,
+                                char* dest, unsigned long capacity, const char* file);
+
+// MessageBoxA(no owner, text, caption, style). Returns once the box is closed.
+int ShowMessageBox(const char* text, const char* caption, unsigned long style);
+
+// ===== Files and folders =====================================================================
+
+// CreateFileA(name, desiredAccess, shareMode, no security attributes,
+// creationDisposition, flagsAndAttributes, no template). OS_INVALID_HANDLE on
+// failure.
+OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
+                        unsigned long creationDisposition, unsigned long flagsAndAttributes);
+
+// CreateFileW with the same arguments.
+OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
+                            unsigned long shareMode, unsigned long creationDisposition,
+                            unsigned long flagsAndAttributes);
+
+// GetFileInformationByHandle(file, info): on success *attributes is
+// info.dwFileAttributes and *links info.nNumberOfLinks. Returns what the call
+// returned.
+int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links);
+
+// GetFileAttributesExA(name, GetFileExInfoStandard, data); on success fills
+// *stamp from data. Returns what the call returned.
+int GetFileStamp(const char* name, OsFileStamp* stamp);
+
+// GetFileAttributesA(name). OS_INVALID_FILE_ATTRIBUTES when unreadable.
+unsigned long GetFileAttributesOf(const char* name);
+
+// GetFileAttributesW(name).
+unsigned long GetFileAttributesOfWide(const OsWideChar* name);
+
+// ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1)
+// then CreateDirectoryW(path) with that descriptor, not inheritable, then
+// LocalFree of the descriptor. Returns what CreateDirectoryW returned (0 when
+// the descriptor could not be made); the thread's last error is the failed
+// call's.
+int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl);
+
+// GetDriveTypeW(root).
+unsigned GetDriveTypeOf(const OsWideChar* root);
+
+// WriteFile(file, bytes, count, written, no overlapped).
+int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count,
+                   unsigned long* written);
+
+// FindFirstFileA(pattern, fd); on success copies fd.cFileName (at most
+// OS_FIND_NAME_CAPACITY bytes, terminated) into name. OS_INVALID_HANDLE when
+// nothing matches.
+OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY]);
+
+// FindNextFileA(search, fd); on success copies fd.cFileName into name.
+// Returns what FindNextFileA returned: zero at the end of the search.
+int FindNextEntry(OsHandle search, char name[OS_FIND_NAME_CAPACITY]);
+
+// FindClose(search).
+int CloseFind(OsHandle search);
+
+// DeleteFileA(path).
+int DeleteFileAt(const char* path);
+
+// ===== The registry ==========================================================================
+
+// RegOpenKeyExA(parent, subKey, options 0, access, result). Returns the status;
+// *result is written only on success.
+long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result);
+
+// RegQueryValueExA(key, valueName, no reserved, type, data, size). Returns the
+// status; *size is in/out as for the Win32 call.
+long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
+                        unsigned char* data, unsigned long* size);
+
+// RegCloseKey(key).
+long CloseRegistryKey(OsKey key);
+
+// ===== Programs, waits and jobs ==============================================================
 
 // CreateProcessA(no application name, commandLine, no security attributes,
 // inheritHandles, creationFlags, no environment block, workingDirectory, si,
@@ -215,95 +312,48 @@ int CreateProcessForWide(OsWideChar* commandLine, int inheritHandles, unsigned l
                          unsigned short showWindow, OsHandle* process, OsHandle* thread,
                          unsigned long* processId);
 
+// ResumeThread(thread): the previous suspend count, 0xFFFFFFFF on failure.
+unsigned long ResumeSuspendedThread(OsHandle thread);
+
 // WaitForSingleObject(handle, milliseconds).
 unsigned long WaitForObject(OsHandle handle, unsigned long milliseconds);
 
 // GetExitCodeProcess(process, exitCode).
 int GetProcessExitCode(OsHandle process, unsigned long* exitCode);
 
-// CloseHandle(handle).
-int CloseOsHandle(OsHandle handle);
+// TerminateProcess(process, exitCode).
+int TerminateOneProcess(OsHandle process, unsigned long exitCode);
 
-// CreateFileA(name, desiredAccess, shareMode, no security attributes,
-// creationDisposition, flagsAndAttributes, no template). OS_INVALID_HANDLE on
-// failure.
-OsHandle OpenFileHandle(const char* name, unsigned long desiredAccess, unsigned long shareMode,
-                        unsigned long creationDisposition, unsigned long flagsAndAttributes);
+// Sleep(milliseconds).
+void SleepFor(unsigned long milliseconds);
 
-// CreateFileW with the same arguments.
-OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
-                            unsigned long shareMode, unsigned long creationDisposition,
-                            unsigned long flagsAndAttributes);
+// CreateJobObjectA(no security attributes, no name).
+// OS_NO_HANDLE on failure.
+OsHandle CreateJob(void);
 
-// GetFileInformationByHandle(file, info): on success *attributes is
-// info.dwFileAttributes. Returns what the call returned.
-int GetHandleAttributes(OsHandle file, unsigned long* attributes);
+// SetInformationJobObject(job, JobObjectExtendedLimitInformation, info) with
+// an info whose every field is zero but BasicLimitInformation.LimitFlags =
+// limitFlags.
+int SetJobLimitFlags(OsHandle job, unsigned long limitFlags);
 
-// ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1)
-// then CreateDirectoryA(path) with that descriptor, not inheritable, then
-// LocalFree of the descriptor. Returns what CreateDirectoryA returned (0 when
-// the descriptor could not be made); the thread's last error is the failed
-// call's.
-int CreateFolderWithAccess(const char* path, const char* sddl);
+// AssignProcessToJobObject(job, process).
+int AssignToJob(OsHandle job, OsHandle process);
 
-// GetFileAttributesExA(name, GetFileExInfoStandard, data); on success fills
-// *stamp from data. Returns what the call returned.
-int GetFileStamp(const char* name, OsFileStamp* stamp);
+// TerminateJobObject(job, exitCode).
+int TerminateJob(OsHandle job, unsigned long exitCode);
 
-// FileTimeToLocalFileTime(fileTime) then FileTimeToSystemTime of the result
-// into *local. Returns 0 when either call failed.
-int FileTimeToLocalDateTime(unsigned long long fileTime, OsLocalTime* local);
+// Most process ids a job list holds.
+#define OS_JOB_LIST_CAPACITY 64
 
-// WriteFile(file, bytes, count, written, no overlapped).
-int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count,
-                   unsigned long* written);
+// QueryInformationJobObject(job, JobObjectBasicProcessIdList) into a list of
+// room for OS_JOB_LIST_CAPACITY ids: *active is NumberOfAssignedProcesses,
+// *listed NumberOfProcessIdsInList, ids[0 .. *listed) the ids. A job with
+// more processes than that fails with ERROR_MORE_DATA and still fills the
+// counts and the ids it has room for. Returns what the call returned.
+int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
+                       unsigned long* active, unsigned long* listed);
 
-// GetFileAttributesA(name). OS_INVALID_FILE_ATTRIBUTES when unreadable.
-unsigned long GetFileAttributesOf(const char* name);
-
-// GetFileAttributesW(name).
-unsigned long GetFileAttributesOfWide(const OsWideChar* name);
-
-// ExpandEnvironmentStringsA(text, dest, capacity): the count of bytes the
-// expanded text needs with its terminator, 0 on failure.
-unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity);
-
-// GetLocalTime().
-void GetLocalDateTime(OsLocalTime* now);
-
-// GetCurrentProcessId().
-unsigned long GetOwnProcessId(void);
-
-// GetTickCount(): milliseconds since Windows started, modulo 2^32 (it wraps
-// after 49.7 days). A 32-bit type on every build, as the count is: the
-// unsigned difference of two readings is the time between them for any span
-// shorter than that, across the wrap too.
-unsigned int ReadTickCount(void);
-
-// FormatMessageA(flags, no source, code, languageId, dest, capacity, no
-// arguments). Returns the count of bytes the call says it wrote, 0 on
-// failure.
-unsigned long FormatSystemMessage(unsigned long flags, unsigned long code,
-                                  unsigned long languageId, char* dest, unsigned long capacity);
-
-// GetComputerNameA(dest, size): *size in/out as for the call.
-int GetComputerNameText(char* dest, unsigned long* size);
-
-// GetUserNameA(dest, size): *size in/out as for the call.
-int GetUserNameText(char* dest, unsigned long* size);
-
-// OpenProcessToken(this process, TOKEN_QUERY), GetTokenInformation(TokenUser),
-// ConvertSidToStringSidA of the user's SID, copied into dest (capacity bytes,
-// cut and terminated), LocalFree, CloseHandle. Returns 0 when a call failed.
-int GetProcessUserSidText(char* dest, unsigned long capacity);
-
-// OpenProcessToken(this process, TOKEN_QUERY), GetTokenInformation(
-// TokenElevation): on success *elevated is TokenIsElevated. Returns 0 when a
-// call failed (Windows before Vista has no TokenElevation).
-int GetProcessElevation(unsigned long* elevated);
-
-// The same with TokenOwner: the owner this process gives the objects it makes.
-int GetProcessOwnerSidText(char* dest, unsigned long capacity);
+// ===== Named objects and accounts: mutexes, owners, the token ================================
 
 // ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1)
 // then CreateMutexA(that descriptor, not inheritable, not owned, name), then
@@ -322,11 +372,45 @@ int ReleaseMutexHeld(OsHandle mutex);
 // and terminated), LocalFree of both. Returns 0 when a call failed.
 int GetObjectOwnerSidText(OsHandle object, char* dest, unsigned long capacity);
 
-// Sleep(milliseconds).
-void SleepFor(unsigned long milliseconds);
+// OpenProcessToken(this process, TOKEN_QUERY), GetTokenInformation(TokenUser),
+// ConvertSidToStringSidA of the user's SID, copied into dest (capacity bytes,
+// cut and terminated), LocalFree, CloseHandle. Returns 0 when a call failed.
+int GetProcessUserSidText(char* dest, unsigned long capacity);
 
-// ProcessIdToSessionId(GetCurrentProcessId(), sessionId).
-int GetOwnSessionId(unsigned long* sessionId);
+// The same with TokenOwner: the owner this process gives the objects it makes.
+int GetProcessOwnerSidText(char* dest, unsigned long capacity);
+
+// OpenProcessToken(this process, TOKEN_QUERY), GetTokenInformation(
+// TokenElevation): on success *elevated is TokenIsElevated. Returns 0 when a
+// call failed (Windows before Vista has no TokenElevation).
+int GetProcessElevation(unsigned long* elevated);
+
+// ===== Time: the tick count, local time and the time zone ====================================
+
+// GetTickCount(): milliseconds since Windows started, modulo 2^32 (it wraps
+// after 49.7 days). A 32-bit type on every build, as the count is: the
+// unsigned difference of two readings is the time between them for any span
+// shorter than that, across the wrap too.
+unsigned int ReadTickCount(void);
+
+// GetLocalTime().
+void GetLocalDateTime(OsLocalTime* now);
+
+// FileTimeToLocalFileTime(fileTime) then FileTimeToSystemTime of the result
+// into *local. Returns 0 when either call failed.
+int FileTimeToLocalDateTime(unsigned long long fileTime, OsLocalTime* local);
+
+// GetTimeZoneInformation(info): fills the three biases (minutes, UTC =
+// local time + bias) and returns what the call returned.
+unsigned long QueryTimeZoneBiases(long* bias, long* standardBias, long* daylightBias);
+
+// ===== The machine and the session: languages, version, names, display, station =============
+
+// GetSystemDefaultLangID().
+unsigned short GetSystemLanguageId(void);
+
+// GetUserDefaultLangID().
+unsigned short GetUserLanguageId(void);
 
 // RtlGetVersion, looked up in ntdll at run time: the version Windows really
 // has, whatever the manifest or a compatibility shim says. OS_CALL_MISSING
@@ -344,15 +428,14 @@ int CallIsWow64Process(int* wow64);
 // GetNativeSystemInfo(info): info.wProcessorArchitecture.
 unsigned short GetNativeProcessorArchitecture(void);
 
-// GetUserDefaultLangID().
-unsigned short GetUserLanguageId(void);
+// GetComputerNameA(dest, size): *size in/out as for the call.
+int GetComputerNameText(char* dest, unsigned long* size);
 
-// GetACP().
-unsigned long GetAnsiCodePage(void);
+// GetUserNameA(dest, size): *size in/out as for the call.
+int GetUserNameText(char* dest, unsigned long* size);
 
-// GetTimeZoneInformation(info): fills the three biases (minutes, UTC =
-// local time + bias) and returns what the call returned.
-unsigned long QueryTimeZoneBiases(long* bias, long* standardBias, long* daylightBias);
+// ProcessIdToSessionId(GetCurrentProcessId(), sessionId).
+int GetOwnSessionId(unsigned long* sessionId);
 
 // EnumDisplaySettingsA(no device name, modeNumber, dm) where dm is a DEVMODEA
 // with dmSize = recordSize, dmDriverExtra = driverExtra, dmBitsPerPel =
@@ -365,98 +448,13 @@ int EnumDisplayBitsPerPel(unsigned long modeNumber, unsigned short recordSize,
 // success *flags is USEROBJECTFLAGS.dwFlags. Returns what the query returned.
 int QueryWindowStationFlags(unsigned long* flags);
 
-// SetDefaultDllDirectories(directoryFlags), looked up in kernel32 at run time
-// (Windows before 8 without KB2533623 lacks it). OS_CALL_MISSING when absent,
-// else what the call returned.
-int CallSetDefaultDllDirectories(unsigned long directoryFlags);
+// FormatMessageA(flags, no source, code, languageId, dest, capacity, no
+// arguments). Returns the count of bytes the call says it wrote, 0 on
+// failure.
+unsigned long FormatSystemMessage(unsigned long flags, unsigned long code,
+                                  unsigned long languageId, char* dest, unsigned long capacity);
 
-// SetDllDirectoryA(directory), looked up the same way.
-int CallSetDllDirectory(const char* directory);
-
-// RegOpenKeyExA(parent, subKey, options 0, access, result). Returns the status;
-// *result is written only on success.
-long OpenRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result);
-
-// RegQueryValueExA(key, valueName, no reserved, type, data, size). Returns the
-// status; *size is in/out as for the Win32 call.
-long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
-                        unsigned char* data, unsigned long* size);
-
-// RegCloseKey(key).
-long CloseRegistryKey(OsKey key);
-
-// FindFirstFileA(pattern, fd); on success copies fd.cFileName (at most
-// OS_FIND_NAME_CAPACITY bytes, terminated) into name. OS_INVALID_HANDLE when
-// nothing matches.
-OsHandle FindFirstEntry(const char* pattern, char name[OS_FIND_NAME_CAPACITY]);
-
-// FindNextFileA(search, fd); on success copies fd.cFileName into name.
-// Returns what FindNextFileA returned: zero at the end of the search.
-int FindNextEntry(OsHandle search, char name[OS_FIND_NAME_CAPACITY]);
-
-// FindClose(search).
-int CloseFind(OsHandle search);
-
-// DeleteFileA(path).
-int DeleteFileAt(const char* path);
-
-// ----- wide calls: paths the ANSI code page may not spell ---------------------------
-
-// GetFileInformationByHandle(file, info): on success *attributes is
-// info.dwFileAttributes and *links info.nNumberOfLinks. Returns what the call
-// returned.
-int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links);
-
-// ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1)
-// then CreateDirectoryW(path) with that descriptor, not inheritable, then
-// LocalFree of the descriptor. Returns what CreateDirectoryW returned (0 when
-// the descriptor could not be made); the thread's last error is the failed
-// call's.
-int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl);
-
-// GetDriveTypeW(root).
-unsigned GetDriveTypeOf(const OsWideChar* root);
-
-// ExpandEnvironmentStringsW(text, dest, capacity): the count of UTF-16 units
-// the expanded text needs with its terminator, 0 on failure.
-unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
-                                    unsigned long capacity);
-
-// GetCurrentDirectoryW(capacity, dest). When the directory needs more than
-// capacity units, nothing is written.
-unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest);
-
-// CreateJobObjectA(no security attributes, no name).
-// OS_NO_HANDLE on failure.
-OsHandle CreateJob(void);
-
-// SetInformationJobObject(job, JobObjectExtendedLimitInformation, info) with
-// an info whose every field is zero but BasicLimitInformation.LimitFlags =
-// limitFlags.
-int SetJobLimitFlags(OsHandle job, unsigned long limitFlags);
-
-// AssignProcessToJobObject(job, process).
-int AssignToJob(OsHandle job, OsHandle process);
-
-// ResumeThread(thread): the previous suspend count, 0xFFFFFFFF on failure.
-unsigned long ResumeSuspendedThread(OsHandle thread);
-
-// TerminateJobObject(job, exitCode).
-int TerminateJob(OsHandle job, unsigned long exitCode);
-
-// TerminateProcess(process, exitCode).
-int TerminateOneProcess(OsHandle process, unsigned long exitCode);
-
-// Most process ids a job list holds.
-#define OS_JOB_LIST_CAPACITY 64
-
-// QueryInformationJobObject(job, JobObjectBasicProcessIdList) into a list of
-// room for OS_JOB_LIST_CAPACITY ids: *active is NumberOfAssignedProcesses,
-// *listed NumberOfProcessIdsInList, ids[0 .. *listed) the ids. A job with
-// more processes than that fails with ERROR_MORE_DATA and still fills the
-// counts and the ids it has room for. Returns what the call returned.
-int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
-                       unsigned long* active, unsigned long* listed);
+// ===== Other programs' windows ===============================================================
 
 // Called for each window a listing reports; non-zero goes on, 0 stops.
 typedef int (*OsWindowVisitor)(OsWindow window, void* context);

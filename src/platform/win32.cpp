@@ -93,16 +93,6 @@ int ShowMessageBox(const char* text, const char* caption, unsigned long style)
     return MessageBoxA(NULL, text, caption, style);
 }
 
-unsigned long GetOwnModulePath(char* dest, unsigned long capacity)
-{
-    return GetModuleFileNameA(NULL, dest, capacity);
-}
-
-int SetCurrentDir(const char* directory)
-{
-    return SetCurrentDirectoryA(directory);
-}
-
 // UTF-16 text passes the seam as char16_t, which Windows spells WCHAR.
 static const WCHAR* Wide(const OsWideChar* text)
 {
@@ -248,34 +238,6 @@ OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
                        flagsAndAttributes, NULL);
 }
 
-int GetHandleAttributes(OsHandle file, unsigned long* attributes)
-{
-    BY_HANDLE_FILE_INFORMATION info;
-    ZeroMemory(&info, sizeof info);
-    const BOOL got = GetFileInformationByHandle(file, &info);
-    if (got)
-        *attributes = info.dwFileAttributes;
-    return got;
-}
-
-int CreateFolderWithAccess(const char* path, const char* sddl)
-{
-    PSECURITY_DESCRIPTOR descriptor = NULL;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
-                                                              NULL))
-        return 0;
-    SECURITY_ATTRIBUTES security;
-    security.nLength = sizeof security;
-    security.lpSecurityDescriptor = descriptor;
-    security.bInheritHandle = FALSE;
-    const BOOL made = CreateDirectoryA(path, &security);
-    // The caller reads CreateDirectoryA's error, not LocalFree's.
-    const DWORD error = GetLastError();
-    LocalFree(descriptor);
-    SetLastError(error);
-    return made;
-}
-
 static unsigned long long Join(DWORD high, DWORD low)
 {
     return ((unsigned long long)high << 32) | low;
@@ -332,11 +294,6 @@ unsigned long GetFileAttributesOf(const char* name)
 unsigned long GetFileAttributesOfWide(const OsWideChar* name)
 {
     return GetFileAttributesW(Wide(name));
-}
-
-unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity)
-{
-    return ExpandEnvironmentStringsA(text, dest, capacity);
 }
 
 void GetLocalDateTime(OsLocalTime* now)

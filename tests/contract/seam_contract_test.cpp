@@ -33,6 +33,8 @@ using testtext::ReplaceAll;
 // %R in a case's text: the case's own folder.
 std::string InRoot(const std::string& text) { return ReplaceAll(text, "%R", seam::Root()); }
 
+std::u16string WideOf(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
+
 class SeamTest : public ::testing::Test {
 protected:
     void SetUp() override { seam::BeginCase(); }
@@ -146,20 +148,16 @@ TEST_F(SeamTest, DoubleByteNameEndingInALoneLeadByteOpensTheNameWithoutIt) {
     if (file != OS_INVALID_HANDLE) CloseOsHandle(file);
 }
 
-TEST_F(SeamTest, DoubleByteExpansionCountsCharactersAndMayLeaveNoTerminator) {
-    if (!seam::DoubleByteCodePage()) GTEST_SKIP() << "needs a double-byte code page";
-    std::string te;
-    for (int i = 0; i < 84; ++i) te += "\x83\x65";
-    const std::string name = "C:\\" + te + "\\" + te + "\\" + te + "\x83\x65.log";
-    ASSERT_EQ(515u, name.size());
+TEST_F(SeamTest, ExpansionLongerThanTheBufferTellsItsNeedAndWritesNothingPastIt) {
+    const std::string name = "C:\\" + std::string(510, 'l') + ".log";
+    ASSERT_EQ(517u, name.size());
     seam::PutEnvironment("SEAM_LONG", name);
-    std::vector<char> dest(520, '#');
+    std::vector<OsWideChar> dest(520, u'#');
 
-    const unsigned long needed = ExpandEnvironment("%SEAM_LONG%", dest.data(), 512);
+    const unsigned long needed = ExpandEnvironmentWide(u"%SEAM_LONG%", dest.data(), 512);
 
-    EXPECT_EQ(263ul, needed) << "262 characters and the terminator, in 515 bytes";
-    EXPECT_EQ(nullptr, std::memchr(dest.data(), '\0', 512)) << "no terminator within the buffer";
-    EXPECT_EQ('#', dest[512]);
+    EXPECT_EQ(518ul, needed) << "517 units and the terminator";
+    EXPECT_EQ(u'#', dest[512]) << "nothing past the buffer";
 }
 
 // ----- registry -----------------------------------------------------------------------
@@ -587,10 +585,10 @@ TEST_F(SeamTest, InteractiveWindowStationIsVisible) {
 
 struct ExpandCase {
     const char* name;
-    const char* text;
+    const char16_t* text;
     unsigned long capacity;
-    std::string expanded;   // checked when it fits
-    unsigned long needed;   // what the call returns: bytes with the terminator
+    std::u16string expanded;   // checked when it fits
+    unsigned long needed;      // what the call returns: units with the terminator
 };
 
 void PrintTo(const ExpandCase& c, std::ostream* os) { *os << c.name; }
@@ -600,38 +598,38 @@ using ExpandTest = SeamTableTest<ExpandCase>;
 TEST_P(ExpandTest, KnownVariablesAreReplacedAndTheNeedIsTold) {
     const ExpandCase& c = GetParam();
     seam::PutEnvironment("SEAM_LOGS", "C:\\Logs");
-    std::vector<char> dest(c.capacity + 4, '#');
+    std::vector<OsWideChar> dest(c.capacity + 4, u'#');
 
-    const unsigned long needed = ExpandEnvironment(c.text, dest.data(), c.capacity);
+    const unsigned long needed = ExpandEnvironmentWide(c.text, dest.data(), c.capacity);
 
     EXPECT_EQ(c.needed, needed);
     if (needed <= c.capacity) {
-        EXPECT_EQ(c.expanded, std::string(dest.data()));
+        EXPECT_EQ(c.expanded, std::u16string(dest.data()));
     }
-    EXPECT_EQ('#', dest[c.capacity]) << "nothing is written past the capacity";
+    EXPECT_EQ(u'#', dest[c.capacity]) << "nothing is written past the capacity";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Seam, ExpandTest,
     ::testing::Values(
-        ExpandCase{"KnownVariable", "%SEAM_LOGS%\\setup.log", 64, "C:\\Logs\\setup.log", 18},
-        ExpandCase{"NamesIgnoreLetterCase", "%seam_logs%\\x", 64, "C:\\Logs\\x", 10},
-        ExpandCase{"UnknownVariableStays", "%SEAM_NO_SUCH%.log", 64, "%SEAM_NO_SUCH%.log", 19},
-        ExpandCase{"TooSmallSaysWhatItNeeds", "%SEAM_LOGS%\\setup.log", 8, "", 18},
-        ExpandCase{"NoVariables", "setup.log", 64, "setup.log", 10}),
+        ExpandCase{"KnownVariable", u"%SEAM_LOGS%\\setup.log", 64, u"C:\\Logs\\setup.log", 18},
+        ExpandCase{"NamesIgnoreLetterCase", u"%seam_logs%\\x", 64, u"C:\\Logs\\x", 10},
+        ExpandCase{"UnknownVariableStays", u"%SEAM_NO_SUCH%.log", 64, u"%SEAM_NO_SUCH%.log", 19},
+        ExpandCase{"TooSmallSaysWhatItNeeds", u"%SEAM_LOGS%\\setup.log", 8, u"", 18},
+        ExpandCase{"NoVariables", u"setup.log", 64, u"setup.log", 10}),
     CaseName<ExpandCase>);
 
 TEST_F(SeamTest, CurrentDirectoryTooLongForTheBufferWritesNothing) {
-    char saved[1024] = "";
-    GetCurrentDir(sizeof saved, saved);
-    SetCurrentDir(seam::Root().c_str());
+    OsWideChar saved[1024] = {};
+    GetCurrentDirWide(1024, saved);
+    SetCurrentDirWide(WideOf(seam::Root()).c_str());
     char dest[8];
     std::memset(dest, '#', sizeof dest);
 
     const unsigned long needed = GetCurrentDir(sizeof dest, dest);
     char whole[1024] = "";
     const unsigned long length = GetCurrentDir(sizeof whole, whole);
-    SetCurrentDir(saved);
+    SetCurrentDirWide(saved);
 
     EXPECT_EQ(seam::Root(), std::string(whole));
     EXPECT_EQ(seam::Root().size(), length);
@@ -639,52 +637,33 @@ TEST_F(SeamTest, CurrentDirectoryTooLongForTheBufferWritesNothing) {
     EXPECT_EQ('#', dest[0]);
 }
 
-TEST_F(SeamTest, ModulePathCutToItsBuffer) {
-    char path[1024] = "";
-    const unsigned long length = GetOwnModulePath(path, sizeof path);
-    ASSERT_GT(length, 8ul);
-    ASSERT_EQ(std::strlen(path), length);
-    char cut[9];
-    std::memset(cut, '#', sizeof cut);
-
-    EXPECT_EQ(8ul, GetOwnModulePath(cut, 8));
-
-    EXPECT_EQ('#', cut[8]) << "nothing past the buffer";
-    // Cut and left without a terminator, as Windows XP does (later Windows
-    // terminates one byte shorter): the logic terminates the path itself.
-    EXPECT_EQ(std::string(path, 8), std::string(cut, 8));
-}
-
 // ----- UTF-16 beside ANSI -----------------------------------------------------------------
 
-std::u16string WideOf(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
-
-TEST_F(SeamTest, WideModulePathIsTheAnsiOneAndIsCutToItsBuffer) {
-    char ansi[1024] = "";
-    GetOwnModulePath(ansi, sizeof ansi);
+TEST_F(SeamTest, ModulePathIsCutToItsBufferAndLeftUnterminated) {
     OsWideChar path[1024] = {};
     const unsigned long length = GetOwnModulePathWide(path, 1024);
-    char spelled[2048] = "";
-    ASSERT_GT(ConvertToAnsi(0, path, spelled, sizeof spelled), 0);
-    EXPECT_EQ(std::string(ansi), std::string(spelled));
-    EXPECT_EQ(std::strlen(ansi), length);
+    ASSERT_GT(length, 8ul);
+    ASSERT_EQ(std::u16string(path).size(), length);
+    EXPECT_NE(std::u16string::npos, std::u16string(path).find(u'\\')) << "a path, not a name";
     OsWideChar cut[9];
     for (OsWideChar& c : cut) c = u'#';
 
     EXPECT_EQ(8ul, GetOwnModulePathWide(cut, 8));
 
     EXPECT_EQ(u'#', cut[8]) << "nothing past the buffer";
+    // Windows XP leaves the cut path without a terminator, later Windows
+    // terminates it one unit shorter: the logic terminates the path itself.
     EXPECT_EQ(std::u16string(path, 7), std::u16string(cut, 7));
 }
 
 TEST_F(SeamTest, WideCurrentDirectoryIsWhatTheAnsiCallReports) {
-    char saved[1024] = "";
-    GetCurrentDir(sizeof saved, saved);
+    OsWideChar saved[1024] = {};
+    GetCurrentDirWide(1024, saved);
 
     const int set = SetCurrentDirWide(WideOf(seam::Root()).c_str());
     char now[1024] = "";
     GetCurrentDir(sizeof now, now);
-    SetCurrentDir(saved);
+    SetCurrentDirWide(saved);
 
     EXPECT_NE(0, set);
     EXPECT_EQ(seam::Root(), std::string(now));
@@ -799,14 +778,14 @@ TEST_F(SeamTest, FolderWithAnAccessListIsMadeOnceBelowAFolderThatExists) {
     const char sddl[] = "D:P(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
     const std::string folder = InRoot("%R\\Logs");
 
-    EXPECT_NE(0, CreateFolderWithAccess(folder.c_str(), sddl));
+    EXPECT_NE(0, CreateFolderWithAccessWide(WideOf(folder).c_str(), sddl));
     const unsigned long attributes = GetFileAttributesOf(folder.c_str());
     ASSERT_NE(OS_INVALID_FILE_ATTRIBUTES, attributes);
     EXPECT_NE(0u, attributes & kAttributeDirectory);
 
-    EXPECT_EQ(0, CreateFolderWithAccess(folder.c_str(), sddl));
+    EXPECT_EQ(0, CreateFolderWithAccessWide(WideOf(folder).c_str(), sddl));
     EXPECT_EQ(183ul, LastOsError()) << "ERROR_ALREADY_EXISTS";
-    EXPECT_EQ(0, CreateFolderWithAccess(InRoot("%R\\none\\Logs").c_str(), sddl));
+    EXPECT_EQ(0, CreateFolderWithAccessWide(WideOf(InRoot("%R\\none\\Logs")).c_str(), sddl));
     EXPECT_EQ(static_cast<unsigned long>(kErrorPathNotFound), LastOsError());
 }
 
@@ -816,9 +795,11 @@ TEST_F(SeamTest, HandleOpenedNotFollowingReparsePointsTellsItsAttributes) {
                                    OS_FILE_FLAG_OPEN_REPARSE_POINT);
     ASSERT_NE(OS_INVALID_HANDLE, file);
     unsigned long attributes = 0xFFFFFFFFul;
+    unsigned long links = 0;
 
-    EXPECT_NE(0, GetHandleAttributes(file, &attributes));
+    EXPECT_NE(0, GetHandleFileInfo(file, &attributes, &links));
     EXPECT_EQ(0u, attributes & (kAttributeDirectory | OS_FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_EQ(1ul, links);
     CloseOsHandle(file);
 }
 
@@ -955,15 +936,15 @@ TEST_F(SeamTest, WideExpansionReplacesKnownVariablesAndTellsTheNeed) {
 }
 
 TEST_F(SeamTest, WideCurrentDirectoryTooLongForTheBufferWritesNothing) {
-    char saved[1024] = "";
-    GetCurrentDir(sizeof saved, saved);
-    SetCurrentDir(seam::Root().c_str());
+    OsWideChar saved[1024] = {};
+    GetCurrentDirWide(1024, saved);
+    SetCurrentDirWide(WideOf(seam::Root()).c_str());
     OsWideChar dest[4] = {u'#', u'#', u'#', u'#'};
 
     const unsigned long needed = GetCurrentDirWide(4, dest);
     OsWideChar whole[1024];
     const unsigned long length = GetCurrentDirWide(1024, whole);
-    SetCurrentDir(saved);
+    SetCurrentDirWide(saved);
 
     EXPECT_EQ(WideOf(seam::Root()), std::u16string(whole));
     EXPECT_EQ(seam::Root().size(), length);

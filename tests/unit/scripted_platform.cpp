@@ -653,28 +653,6 @@ unsigned long GetFileAttributesOfWide(const OsWideChar* name) {
     return it->second.attributes;
 }
 
-unsigned long GetOwnModulePath(char* dest, unsigned long capacity) {
-    World& w = TheWorld();
-    Log(Call::GetModulePath, "");
-    const std::string& path = w.modulePath;
-    if (path.size() < capacity) {
-        std::memcpy(dest, path.c_str(), path.size() + 1);
-        return static_cast<unsigned long>(path.size());
-    }
-    // As older systems do: the cut path is left without a terminator.
-    std::memcpy(dest, path.data(), capacity);
-    return capacity;
-}
-
-int SetCurrentDir(const char* directory) {
-    World& w = TheWorld();
-    w.setDirs.push_back(directory);
-    Log(Call::SetCurrentDir, directory);
-    auto it = w.directoryAfterSet.find(directory);
-    w.currentDir = it != w.directoryAfterSet.end() ? it->second : std::string(directory);
-    return 1;
-}
-
 unsigned long GetCurrentDir(unsigned long capacity, char* dest) {
     World& w = TheWorld();
     Log(Call::GetCurrentDir, "");
@@ -939,15 +917,6 @@ int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* l
     return HandleFacts(file, "GetHandleFileInfo", attributes, links) ? 1 : 0;
 }
 
-int GetHandleAttributes(OsHandle file, unsigned long* attributes) {
-    World& w = TheWorld();
-    World::HandleInfo* info = OpenHandle(file, "file", "GetHandleAttributes");
-    if (!info || !attributes) return 0;
-    auto entry = w.files.find(Upper(info->label));
-    *attributes = entry != w.files.end() ? entry->second.attributes : 0x20ul;
-    return 1;
-}
-
 namespace {
 
 int MakeFolderNamed(const std::string& path, const char* sddl) {
@@ -972,10 +941,6 @@ int MakeFolderNamed(const std::string& path, const char* sddl) {
 }
 
 }  // namespace
-
-int CreateFolderWithAccess(const char* path, const char* sddl) {
-    return MakeFolderNamed(path, sddl);
-}
 
 int GetFileStamp(const char* name, OsFileStamp* stamp) {
     World& w = TheWorld();
@@ -1061,27 +1026,6 @@ std::string Expanded(const std::string& text) {
 }
 
 }  // namespace
-
-unsigned long ExpandEnvironment(const char* text, char* dest, unsigned long capacity) {
-    Log(Call::ExpandEnvironment, text);
-    const std::string out = Expanded(text);
-    // On a double-byte code page the count is of characters, not bytes (as
-    // Wine counts): a result that needs more bytes than the buffer holds may
-    // fill it without a terminator and still report that it fitted.
-    size_t characters = 0;
-    for (size_t at = 0; at < out.size(); ++characters)
-        at += CharacterWidth(out, at);
-    const unsigned long needed = static_cast<unsigned long>(characters + 1);
-    if (out.size() + 1 <= capacity) {
-        std::memcpy(dest, out.c_str(), out.size() + 1);
-    } else if (needed <= capacity) {
-        std::memcpy(dest, out.data(), capacity);
-    } else if (capacity > 0) {
-        std::memcpy(dest, out.data(), capacity - 1);
-        dest[capacity - 1] = '\0';
-    }
-    return needed;
-}
 
 void GetLocalDateTime(OsLocalTime* now) {
     *now = TheWorld().localTime;

@@ -212,6 +212,21 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(info.param.name);
     });
 
+// "\x83T" is one character of code page 932: the T after its lead byte
+// starts no keyword there, while on a single-byte system it does.
+TEST_F(LauncherTest, TemplateKeywordNeverStartsInsideADoubleByteCharacter) {
+    const std::string args = "/x=\x83TEMPLATE=c:\\t.ini";
+    world().leadBytes = kLead83;
+    EXPECT_EQ(Run(args), 0);
+    EXPECT_EQ(world().fileOpens.size(), 0u);
+    EXPECT_EQ(StartedCommandLines(), Lines{"install.cmd " + args});
+
+    SetUp();
+    EXPECT_EQ(Run(args), 1);
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    EXPECT_EQ(world().fileOpens[0].name, "C:\\T.INI");
+}
+
 TEST_F(LauncherTest, TemplateIsOpenedForReadingAndClosedBeforeItsAttributes) {
     AddFile("C:\\silent.ini", 0x20);
     EXPECT_EQ(Run("TEMPLATE=C:\\silent.ini"), 0);
