@@ -50,7 +50,7 @@ StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlin
             return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
         }
     }
-    LogLine("Windows Installer was busy with another installation for %u seconds: installer "
-            "not started", MillisecondsSince(start) / MILLISECONDS_PER_SECOND);
+    LogLine("Windows Installer still busy after %u seconds: installer not started",
+            MillisecondsSince(start) / MILLISECONDS_PER_SECOND);
     return VerdictOf(OUTCOME_INSTALLER_BUSY, WINDOWS_INSTALL_ALREADY_RUNNING, nullptr);
 }

@@ -16,12 +16,11 @@ static unsigned long JoinJobAndResume(StartedProcess* started, OsHandle thread)
         const unsigned long error = LastOsError();
         // Windows 7 and Server 2008 R2 give a process one job only: a
         // launcher an engine runs in a job of its own gets access denied.
-        LogLineWithError(error, "%s", error == OS_ERROR_ACCESS_DENIED
-                             ? "the started program cannot join the run's job, setup.exe "
-                               "already runs in a job that takes no other: the time limit ends "
-                               "the program alone, not the programs it starts"
-                             : "the started program cannot join the run's job: the time limit "
-                               "ends the program alone, not the programs it starts");
+        LogLineWithError(error, "the started program cannot join the run's job%s: the time limit "
+                                "ends the program alone, not the programs it starts",
+                         error == OS_ERROR_ACCESS_DENIED
+                             ? ", setup.exe already runs in a job that takes no other"
+                             : "");
         started->job = OS_NO_HANDLE;
     }
     if (ResumeSuspendedThread(thread) != 0xFFFFFFFFul)

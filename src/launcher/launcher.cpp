@@ -150,8 +150,8 @@ static InstallerRun RunInstaller(const char* argumentText, const OsWideChar* wid
         return run;
     }
     if (DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
-        // Started only to be ended, it could leave half an installation.
-        LogLine("installer not started: the time limit passed before it could start");
+        // Started only to be ended, it could leave half an installation;
+        // the last line says so.
         run.verdict = VerdictOf(OUTCOME_TIME_LIMIT_PASSED, WINDOWS_TIMEOUT, nullptr);
         return run;
     }

@@ -78,15 +78,12 @@ static void LogWindowsVersion(void)
 static void LogMachine(void)
 {
     const MachineKind machine = AskMachineKind();
-    if (machine.underWow64 == 1)
-        LogLine("architecture: %s; setup.exe runs under WoW64 and reads the 32-bit registry "
-                "view (SOFTWARE is WOW6432Node)", machine.architecture);
-    else if (machine.underWow64 == 0)
-        LogLine("architecture: %s; setup.exe runs natively and reads the system's registry view",
-                machine.architecture);
-    else
-        LogLine("architecture: %s; whether setup.exe runs under WoW64 is %s",
-                machine.architecture, UNKNOWN);
+    LogLine("architecture: %s; %s", machine.architecture,
+            machine.underWow64 == 1   ? "setup.exe runs under WoW64 and reads the 32-bit registry "
+                                        "view (SOFTWARE is WOW6432Node)"
+            : machine.underWow64 == 0 ? "setup.exe runs natively and reads the system's registry "
+                                        "view"
+                                      : "whether setup.exe runs under WoW64 is unknown");
 }
 
 static void LogUtcOffset(void)

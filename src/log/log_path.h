@@ -22,7 +22,7 @@ struct LogFolderMade {
 // Administrators and the folder's owner; protected on a local disk,
 // inheriting on a share). Every folder on the way is opened from the root
 // down and held until the file is open. A junction or symbolic link anywhere
-// on the way or as the file, a file with a second hard link, a \\?\ or \\.\
-// name, a name that does not convert or expand whole, an empty name, or a
+// on the way or as the file, a file with a second hard link, a device name
+// (\\?\, \\.\), a name that does not convert or expand whole, an empty name, or a
 // log that cannot be opened give OS_INVALID_HANDLE.
 OsHandle OpenLogPath(const char* configuredName, LogFolderMade* made);

@@ -35,13 +35,10 @@ void LogMadeFolder(void)
 {
     if (MadeFolder.name[0] == '\0')
         return;
-    if (MadeFolder.onShare)
-        LogLine("log folder made on a share: %s, with the folders below it, for SYSTEM, "
-                "Administrators and its owner (the account that made it), and whom the share's "
-                "folder lets in by inheritance", MadeFolder.name);
-    else
-        LogLine("log folder made: %s, with the folders below it, for SYSTEM, Administrators and "
-                "its owner (the account that made it) only", MadeFolder.name);
+    LogLine("log folder made%s: %s, with the folders below it, for SYSTEM, Administrators and "
+            "its owner (the account that made it)%s",
+            MadeFolder.onShare ? " on a share" : "", MadeFolder.name,
+            MadeFolder.onShare ? ", and whom the share's folder lets in by inheritance" : " only");
 }
 
 int RunLogIsOpen(void)

@@ -41,8 +41,8 @@ StepVerdict ReadSecondsSetting(const ProfileKey& key, unsigned long* seconds,
     if (WholeSeconds(value, seconds))
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     *seconds = 0;
-    LogLine("%s=\"%s\": not a whole number of seconds from 0 to %u; nothing was done", key.name,
-            value, LONGEST_SECONDS_SETTING);
+    LogLine("%s=\"%s\": not a whole number of seconds from 0 to %u", key.name, value,
+            LONGEST_SECONDS_SETTING);
     char boxText[TEXT_CAPACITY];
     // A long value cuts the box short, on a whole character.
     if (!FormatText(boxText, sizeof boxText, SETTING_BOX_LAYOUT, value, key.name) &&

@@ -12,29 +12,33 @@
 
 static const char COMMAND_DIRECTORY[] = ".";
 
+// The time limit stops the chain at Command<number>: kept from starting, or
+// ended while it ran.
+static ChainResult CutAt(ChainResult chain, int number, int ended)
+{
+    char keyName[TEXT_CAPACITY];
+    FormatPostInstallKey(number, keyName, sizeof keyName);
+    LogLine("time limit %s %s: %s the commands after it do not run; the exit code stays the "
+            "installer's outcome",
+            ended ? "passed during" : "spent before", keyName,
+            ended ? "it was ended, and" : "it and");
+    chain.cutAt = number;
+    return chain;
+}
+
 ChainResult RunPostInstallCommands(char* commandText, unsigned long capacity,
                                    const RunLimit& limit, int watchWindows)
 {
     ChainResult chain;
     memset(&chain, 0, sizeof chain);
     char keyName[TEXT_CAPACITY];
-    if (commandText[0] != '\0' && DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
-        LogLine("time limit spent: no post-install command runs");
-        chain.cutAt = 1;
-        return chain;
-    }
-
     // Each key is read only once the previous command has ended, so a
     // command may still change the profile for the ones after it.
     int number = 1;
     for (; commandText[0] != '\0'; ++number) {
         FormatPostInstallKey(number, keyName, sizeof keyName);
-        if (DeadlinePassed(limit.deadlineTick, ReadTickCount())) {
-            LogLine("time limit spent: %s and the commands after it do not run; the exit code "
-                    "stays the installer's outcome", keyName);
-            chain.cutAt = number;
-            return chain;
-        }
+        if (DeadlinePassed(limit.deadlineTick, ReadTickCount()))
+            return CutAt(chain, number, 0);
         LogLine("post-install %s: %s", keyName, commandText);
         StartedProcess command;
         command.job = limit.job;
@@ -45,12 +49,8 @@ ChainResult RunPostInstallCommands(char* commandText, unsigned long capacity,
         if (startError == 0) {
             ++chain.ran;
             const ProcessEnd end = WaitForProcessEnd(keyName, &command);
-            if (end.state == PROCESS_ENDED_BY_LIMIT) {
-                LogLine("time limit passed during %s: no further post-install command runs; the "
-                        "exit code stays the installer's outcome", keyName);
-                chain.cutAt = number;
-                return chain;
-            }
+            if (end.state == PROCESS_ENDED_BY_LIMIT)
+                return CutAt(chain, number, 1);
             if (end.state == PROCESS_ENDED && end.exitCode != 0)
                 ++chain.endedNonZero;
         } else {

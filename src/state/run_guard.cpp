@@ -81,7 +81,8 @@ StepVerdict TakeRunGuard(OsHandle* guard)
     DropGuard(guard);
     if (wait != OS_WAIT_TIMEOUT)
         return goOn;
-    LogLine("another setup.exe holds the run (%s): nothing was done", RUN_GUARD_NAME);
+    LogLine("run guard %s is held by another setup.exe: nothing is removed, started or read",
+            RUN_GUARD_NAME);
     return VerdictOf(OUTCOME_SETUP_RUNNING, WINDOWS_INSTALL_ALREADY_RUNNING, "");
 }
 

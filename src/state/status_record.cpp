@@ -127,10 +127,9 @@ StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState&
     const int unchanged = Unchanged(before, after);
     LogStatusFile(statusPath, before, after, statusValue, unchanged);
 
-    if (statusValue[0] != STATUS_SUCCESS) {
-        LogLine("no success: %s does not begin with 1", STATUS_KEY);
+    // The line above has the value, the last line the outcome.
+    if (statusValue[0] != STATUS_SUCCESS)
         return VerdictOf(cut ? OUTCOME_INSTALLER_CUT : OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
-    }
     // An installer that failed and left the file as it was recorded nothing:
     // the success in it is an earlier run's.
     // An installer whose exit code cannot be read is not known to have failed.

@@ -21,7 +21,8 @@ const char kSetupRunningBox[] =
     "Another installation of this product is in progress.\n"
     "Please run setup again when it has finished.";
 const char kHeldLine[] =
-    "another setup.exe holds the run (Global\\Corvalin.Tessarin.Setup): nothing was done";
+    "run guard Global\\Corvalin.Tessarin.Setup is held by another setup.exe: nothing is removed, "
+    "started or read";
 const char kCbsKey[] =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Component Based Servicing\\RebootPending";
 
@@ -105,7 +106,7 @@ TEST_P(TwoLaunchersTest, SecondStopsAndOnlyOneInstallerRuns) {
     EXPECT_TRUE(Logged(kHeldLine));
     EXPECT_TRUE(Logged("run guard Global\\Corvalin.Tessarin.Setup taken"));
     EXPECT_TRUE(Logged(std::string("exit code ") + (detailed ? "1618" : "1") +
-                       ": another setup.exe holds the run; nothing was done"));
+                       ": another setup.exe holds the run"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, TwoLaunchersTest, ::testing::Bool(),
@@ -190,10 +191,8 @@ TEST_F(OneRunTest, WindowsInstallerBusyLongerThanTheWaitStartsNothing) {
     EXPECT_EQ(0u, StartsOf("cmd1").size());
     EXPECT_EQ(run.boxes, std::vector<SeenBox>{});
     EXPECT_LT(took, 7000u) << "the wait ends at its limit, not with the other installation";
-    EXPECT_TRUE(Logged("Windows Installer was busy with another installation for 2 seconds: "
-                       "installer not started"));
-    EXPECT_EQ("exit code 1618: Windows Installer was busy with another installation; the engine "
-              "may retry",
+    EXPECT_TRUE(Logged("Windows Installer still busy after 2 seconds: installer not started"));
+    EXPECT_EQ("exit code 1618: Windows Installer stayed busy with another installation",
               RunLogTexts().back());
 }
 
@@ -221,7 +220,7 @@ TEST_F(OneRunTest, SettingThatIsNotAWholeNumberStopsBeforeAnythingIsRemoved) {
                            "nothing."}}));
     EXPECT_TRUE(MarkerThere());
     EXPECT_EQ(0u, StartsOf("installer").size());
-    EXPECT_EQ("exit code 1610: a setting is not a whole number of seconds", RunLogTexts().back());
+    EXPECT_EQ("exit code 1610: a [GENERAL] setting was refused", RunLogTexts().back());
 }
 
 // ----- the restart Windows still needs ---------------------------------------------------------

@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
                      },
                      "/s", 15613, false, "network client not installed"},
         DetailedCase{"Recursion", [](OutcomeTest&, e2e::LauncherTest&) {}, "LOG=installer.exe.txt",
-                     1610, false, "installer stands on the launcher's own command line"},
+                     1610, false, "the recursion guard refused the installer"},
         DetailedCase{"InstallerMissing",
                      [](OutcomeTest& t, e2e::LauncherTest&) {
                          static_cast<DetailedExitCodeTest&>(t).WriteRunProfile(
@@ -210,8 +210,8 @@ TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordIsNoSuccess) {
                       ", before this run started",
                   "no success: the installer ended with exit code 1603 and did not write the status "
                   "file during this run, so its InstallStatus=\"1\" is an earlier run's",
-                  "exit code 1: installer failed and did not write its status file; the success "
-                  "there is an earlier run's"}),
+                  "exit code 1: installer failed; the success in its status file is an earlier "
+                  "run's"}),
               std::vector<std::string>(texts.end() - 4, texts.end()));
     EXPECT_EQ("[Tessarin]\r\nInstallStatus=1\r\n", e2e::ReadBytes(StatusFile()))
         << "the status file is never changed";
@@ -230,8 +230,7 @@ TEST_F(OutcomeTest, FailingInstallerAndAnEarlierRunsRecordStartedByAService) {
     EXPECT_FALSE(ChainRan());
     const std::vector<std::string> texts = RunLogTexts();
     ASSERT_FALSE(texts.empty());
-    EXPECT_EQ("exit code 1: installer failed and did not write its status file; the success there "
-              "is an earlier run's",
+    EXPECT_EQ("exit code 1: installer failed; the success in its status file is an earlier run's",
               texts.back());
 }
 

@@ -264,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "message box PROGRAM_RECURSIVE passed over (nobody can answer it): caption "
                         "\"Unattended Setup\", text \"The launched program is the same as the "
                         "running program.\\nProgram name==>installer.exe\""},
-                       "installer stands on the launcher's own command line"},
+                       "the recursion guard refused the installer"},
         UnattendedCase{"InstallerMissing", 2, "/s", 1, false, "missing.exe",
                        {"installer: missing.exe /s",
                         "installer not started (%E2)"},

@@ -102,7 +102,7 @@ TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungStaysASuccessWithoutT
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(0u, run.exitCode);
     EXPECT_EQ(std::vector<std::string>{}, Events("cmd1"));
-    EXPECT_TRUE(LogHas("time limit spent: no post-install command runs"));
+    EXPECT_TRUE(LogHas("time limit spent before Command1: it and the commands after it do not run"));
     EXPECT_EQ("exit code 0: success recorded in the status file, though the installer ended with "
               "1460, ended by the time limit; no post-install command ran",
               LogTexts().back());
@@ -122,7 +122,8 @@ TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndTheCodeStays) {
     EXPECT_EQ((std::vector<std::string>{"start", "end"}), Events("installer"));
     EXPECT_EQ(std::vector<std::string>{"start"}, Events("cmd1"));
     EXPECT_EQ(std::vector<std::string>{}, Events("cmd2"));
-    EXPECT_TRUE(LogHas("time limit passed during Command1: no further post-install command runs"));
+    EXPECT_TRUE(LogHas("time limit passed during Command1: it was ended, and the commands after it "
+                       "do not run"));
     EXPECT_EQ("exit code 3010: success, restart required", LogTexts().back());
 }
 

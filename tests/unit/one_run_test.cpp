@@ -115,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(
                       0, 0, true, "run guard Global\\Corvalin.Tessarin.Setup taken"},
             GuardCase{"HeldBySystem", [](World& w) { w.mutexes[kGuard] = Held("S-1-5-18"); },
                       1, 1618, false,
-                      "another setup.exe holds the run (Global\\Corvalin.Tessarin.Setup): "
-                      "nothing was done"},
+                      "run guard Global\\Corvalin.Tessarin.Setup is held by another setup.exe: "
+                      "nothing is removed, started or read"},
             GuardCase{"HeldByAdministrators",
                       [](World& w) { w.mutexes[kGuard] = Held("S-1-5-32-544"); }, 1, 1618, false,
-                      "another setup.exe holds the run (Global\\Corvalin.Tessarin.Setup): "
-                      "nothing was done"},
+                      "run guard Global\\Corvalin.Tessarin.Setup is held by another setup.exe: "
+                      "nothing is removed, started or read"},
             // Wine gives objects the token's owner, neither SYSTEM nor Administrators.
             GuardCase{"HeldByThisAccountsOwner",
                       [](World& w) {
@@ -128,8 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                           w.mutexes[kGuard] = Held("S-1-5-21-0-0-0-513");
                       },
                       1, 1618, false,
-                      "another setup.exe holds the run (Global\\Corvalin.Tessarin.Setup): "
-                      "nothing was done"},
+                      "run guard Global\\Corvalin.Tessarin.Setup is held by another setup.exe: "
+                      "nothing is removed, started or read"},
             GuardCase{"Abandoned",
                       [](World& w) {
                           ScriptedMutex m;
@@ -181,7 +181,7 @@ TEST_F(OneRunTest, SecondLauncherReadsNothingAfterTheGuardAndSaysWhyLast) {
     EXPECT_EQ(CountOf(Call::ReadProfile, "GENERAL/WAIT_FOR_WINDOWS_INSTALLER"), 0);
     EXPECT_EQ(world().searches, Lines{});
     EXPECT_EQ(world().mutexOpens, Lines{});
-    EXPECT_EQ(LastLine(), "exit code 1618: another setup.exe holds the run; nothing was done");
+    EXPECT_EQ(LastLine(), "exit code 1618: another setup.exe holds the run");
 }
 
 TEST_F(OneRunTest, SetupRunningTextComesFromTheLanguageSectionAndIsPassedOverUnattended) {
@@ -227,9 +227,8 @@ TEST_P(SecondsTest, OnlyAWholeNumberOfSecondsIsTaken) {
                                     "nissetup.ini is not a whole number of seconds.\n"
                                     "Setup has changed nothing."});
         EXPECT_TRUE(Logged("WAIT_FOR_WINDOWS_INSTALLER=\"" + std::string(c.value) +
-                           "\": not a whole number of seconds from 0 to 2147483; nothing was "
-                           "done"));
-        EXPECT_EQ(LastLine(), "exit code 1610: a setting is not a whole number of seconds");
+                           "\": not a whole number of seconds from 0 to 2147483"));
+        EXPECT_EQ(LastLine(), "exit code 1610: a [GENERAL] setting was refused");
     }
 }
 
@@ -349,8 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
         MsiCase{"BusyThroughout", [](World& w) { w.mutexes[kMsi] = Busy(); }, 1618, false,
                 {"1000", "1000", "1000"},
                 {"Windows Installer is busy with another installation: waiting up to 3 seconds",
-                 "Windows Installer was busy with another installation for 3 seconds: installer "
-                 "not started"}},
+                 "Windows Installer still busy after 3 seconds: installer not started"}},
         MsiCase{"DeniedThroughout",
                 [](World& w) {
                     ScriptedMutex m;
@@ -359,8 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 1618, false, {"1000", "1000", "1000"},
                 {"Windows Installer is busy with another installation: waiting up to 3 seconds",
-                 "Windows Installer was busy with another installation for 3 seconds: installer "
-                 "not started"}},
+                 "Windows Installer still busy after 3 seconds: installer not started"}},
         // A step that oversleeps is counted as slept: the wait never runs long.
         MsiCase{"SlowSleeps",
                 [](World& w) {
@@ -369,8 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 1618, false, {"1000", "1000"},
                 {"Windows Installer is busy with another installation: waiting up to 3 seconds",
-                 "Windows Installer was busy with another installation for 3 seconds: installer "
-                 "not started"}}),
+                 "Windows Installer still busy after 3 seconds: installer not started"}}),
     [](const ::testing::TestParamInfo<MsiCase>& info) { return std::string(info.param.name); });
 
 TEST_F(OneRunTest, BusyWindowsInstallerEndsWithWhyAndPlainOne) {
@@ -378,8 +374,7 @@ TEST_F(OneRunTest, BusyWindowsInstallerEndsWithWhyAndPlainOne) {
     world().mutexes[kMsi] = Busy();
     EXPECT_EQ(Run("/s"), 1);
     EXPECT_EQ(LastLine(),
-              "exit code 1: Windows Installer was busy with another installation; the engine "
-              "may retry");
+              "exit code 1: Windows Installer stayed busy with another installation");
     EXPECT_EQ(BoxTexts(), Lines{});
     EXPECT_EQ(CountOf(Call::ReadProfile, "PostInstall/Command1"), 0);
 }
@@ -393,8 +388,7 @@ TEST_F(OneRunTest, LongestWaitEndsAtItsLimitWhateverTheStepsOversleep) {
     EXPECT_EQ(Run("/s"), 1);
     EXPECT_FALSE(InstallerRan());
     EXPECT_EQ(world().sleeps.size(), 25u);
-    EXPECT_TRUE(Logged("Windows Installer was busy with another installation for 2160025 seconds: "
-                       "installer not started"));
+    EXPECT_TRUE(Logged("Windows Installer still busy after 2160025 seconds: installer not started"));
 }
 
 TEST_F(OneRunTest, WithoutTheKeyWindowsInstallerIsNotLookedAtNorSlept) {
@@ -489,8 +483,7 @@ TEST_F(OneRunTest, WithoutTheCommonFilesDirectoryNothingStartsAndDetailedSays160
     EXPECT_TRUE(Logged("installer not started: the common files directory is unknown, so whether "
                        "the installer succeeded could not be read from its status file"));
     EXPECT_EQ(LastLine(),
-              "exit code 1603: common files directory unknown, so the installer's success "
-              "could not be read");
+              "exit code 1603: common files directory unknown");
 }
 
 TEST_F(OneRunTest, ChecksStillSpeakBeforeTheCommonFilesStop) {

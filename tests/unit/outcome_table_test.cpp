@@ -112,15 +112,15 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"AnotherSetupPlain", OUTCOME_SETUP_RUNNING, kPlain, kNotRun, 0, 1618, "", 1,
                     "Another installation of this product is in progress.\n"
                     "Please run setup again when it has finished.",
-                    "exit code 1: another setup.exe holds the run; nothing was done"},
+                    "exit code 1: another setup.exe holds the run"},
         OutcomeCase{"AnotherSetup", OUTCOME_SETUP_RUNNING, kDetailed, kNotRun, 0, 1618, "", 1618,
                     "Another installation of this product is in progress.\n"
                     "Please run setup again when it has finished.",
-                    "exit code 1618: another setup.exe holds the run; nothing was done"},
+                    "exit code 1618: another setup.exe holds the run"},
         OutcomeCase{"BadSetting", OUTCOME_BAD_SETTING, kDetailed, kNotRun, 0, 1610,
                     "TIME_LIMIT=\"90m\" is not a whole number of seconds.", 1610,
                     "TIME_LIMIT=\"90m\" is not a whole number of seconds.",
-                    "exit code 1610: a setting is not a whole number of seconds"},
+                    "exit code 1610: a [GENERAL] setting was refused"},
         // --- the checks
         OutcomeCase{"TemplateFolderMissing", OUTCOME_TEMPLATE_NOT_OPENED, kDetailed, kNotRun, 0,
                     3, "c:\\none\\t.ini", 3,
@@ -159,16 +159,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "exit code 15613: network client not installed"},
         OutcomeCase{"NoCommonFiles", OUTCOME_NO_COMMON_FILES, kDetailed, kNotRun, 0, 0, nullptr,
                     1603, nullptr,
-                    "exit code 1603: common files directory unknown, so the installer's success "
-                    "could not be read"},
+                    "exit code 1603: common files directory unknown"},
         OutcomeCase{"WindowsInstallerBusyPlain", OUTCOME_INSTALLER_BUSY, kPlain, kNotRun, 0, 1618,
                     nullptr, 1, nullptr,
-                    "exit code 1: Windows Installer was busy with another installation; the "
-                    "engine may retry"},
+                    "exit code 1: Windows Installer stayed busy with another installation"},
         OutcomeCase{"WindowsInstallerBusy", OUTCOME_INSTALLER_BUSY, kDetailed, kNotRun, 0, 1618,
                     nullptr, 1618, nullptr,
-                    "exit code 1618: Windows Installer was busy with another installation; the "
-                    "engine may retry"},
+                    "exit code 1618: Windows Installer stayed busy with another installation"},
         OutcomeCase{"TimeLimitBeforeTheStart", OUTCOME_TIME_LIMIT_PASSED, kDetailed, kNotRun, 0,
                     1460, nullptr, 1460, nullptr,
                     "exit code 1460: the time limit passed before the installer could start"},
@@ -176,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         OutcomeCase{"Recursion", OUTCOME_RECURSION, kDetailed, kNotRun, 0, 0, "install.cmd", 1610,
                     "The launched program is the same as the running program.\n"
                     "Program name==>install.cmd",
-                    "exit code 1610: installer stands on the launcher's own command line"},
+                    "exit code 1610: the recursion guard refused the installer"},
         OutcomeCase{"InstallerNotAProgram", OUTCOME_INSTALLER_NOT_STARTED, kDetailed, kNotRun, 0,
                     193, "install.cmd", 193,
                     "Installation program does not exist.\nProgram name==>install.cmd",
@@ -219,14 +216,14 @@ INSTANTIATE_TEST_SUITE_P(
                     0, nullptr, 1603, nullptr, "exit code 1603: installer recorded no success"},
         OutcomeCase{"StaleSuccessWithItsOwnCode", OUTCOME_STALE_STATUS, kDetailed, kEnded, 1603,
                     0, nullptr, 1603, nullptr,
-                    "exit code 1603: installer failed and did not write its status file; the "
-                    "success there is an earlier run's; it is the installer's own exit code "
-                    "(Windows error 1603: Fatal error during installation.)"},
+                    "exit code 1603: installer failed; the success in its status file is an "
+                    "earlier run's; it is the installer's own exit code (Windows error 1603: "
+                    "Fatal error during installation.)"},
         OutcomeCase{"StaleSuccessWithStillActive", OUTCOME_STALE_STATUS, kDetailed, kEnded, 259,
                     0, nullptr, 1603, nullptr,
-                    "exit code 1603: installer failed and did not write its status file; the "
-                    "success there is an earlier run's; the installer ended with 259, which a "
-                    "caller would read as still running, so 1603 instead"},
+                    "exit code 1603: installer failed; the success in its status file is an "
+                    "earlier run's; the installer ended with 259, which a caller would read as "
+                    "still running, so 1603 instead"},
         // --- the time limit ended the installer, which recorded nothing
         OutcomeCase{"LimitEndedTheInstallerPlain", OUTCOME_INSTALLER_CUT, kPlain, kCut, 1460, 0,
                     nullptr, 1, nullptr,

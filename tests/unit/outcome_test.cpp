@@ -235,7 +235,9 @@ class StatusRecordTest : public LauncherTest, public ::testing::WithParamInterfa
 const char kSucceeded[] = "success: InstallStatus begins with 1";
 const char kSucceededUnwritten[] =
     "success: InstallStatus begins with 1, though the file was not written during this run";
-const char kNotOne[] = "no success: InstallStatus does not begin with 1";
+// No success recorded: the status file's line has the value, the last line
+// the outcome.
+const char kNotOne[] = "exit code 1: installer recorded no success";
 
 std::string Stale(unsigned long code) {
     return "no success: the installer ended with exit code " + std::to_string(code) +

@@ -318,7 +318,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "message box PROGRAM_RECURSIVE shown: caption \"Corvalin Tessarin Backup "
                   "Installation\", text \"The launched program is the same as the running "
                   "program.\\nProgram name==>install.cmd\"",
-                  "exit code 1: installer stands on the launcher's own command line"}},
+                  "exit code 1: the recursion guard refused the installer"}},
         TailCase{"NoSuccessRecorded", "/s",
                  [] {
                      TheWorld().onProcessEnd["install.cmd /s"] = [](World&) {
@@ -329,13 +329,11 @@ INSTANTIATE_TEST_SUITE_P(
                  {"installer ended after 0.000 s with exit code 0",
                   "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
                   "InstallStatus=\"0\", written during this run",
-                  "no success: InstallStatus does not begin with 1",
                   "exit code 1: installer recorded no success"}},
         TailCase{"NoStatusFile", "/s", [] { TheWorld().ini.erase(kStatusFile); },
                  {"installer ended after 0.000 s with exit code 0",
                   "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
                   "not found",
-                  "no success: InstallStatus does not begin with 1",
                   "exit code 1: installer recorded no success"}},
         TailCase{"StatusWithoutTheValue", "/s",
                  [] {
@@ -345,7 +343,6 @@ INSTANTIATE_TEST_SUITE_P(
                  {"status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
                   "found, no InstallStatus value, last written 2025-08-18 15:13:20, before this run "
                   "started",
-                  "no success: InstallStatus does not begin with 1",
                   "exit code 1: installer recorded no success"}},
         TailCase{"EarlierRunsSuccessAndAFailingInstaller", "/s",
                  [] { TheWorld().exitCodes["install.cmd /s"] = 1603; },
@@ -354,8 +351,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "InstallStatus=\"1\", last written 2025-08-18 15:13:20, before this run started",
                   "no success: the installer ended with exit code 1603 and did not write the status "
                   "file during this run, so its InstallStatus=\"1\" is an earlier run's",
-                  "exit code 1: installer failed and did not write its status file; the success "
-                  "there is an earlier run's"}}),
+                  "exit code 1: installer failed; the success in its status file is an earlier "
+                  "run's"}}),
     [](const ::testing::TestParamInfo<TailCase>& info) { return std::string(info.param.name); });
 
 // --- where the log goes -----------------------------------------------------------------

@@ -90,9 +90,9 @@ TEST_P(BadTimeLimitTest, StopsBeforeAnythingIsRemovedWithABoxNamingTheValue) {
     EXPECT_EQ(ProfileReadsOf(kStatusFile), Lines{});
     EXPECT_EQ(LogFrom("TIME_LIMIT").front(),
               std::string("TIME_LIMIT=\"") + GetParam().value +
-                  "\": not a whole number of seconds from 0 to 2147483; nothing was done");
+                  "\": not a whole number of seconds from 0 to 2147483");
     EXPECT_EQ(LogLines().back(), "exit code " + std::to_string(GetParam().exitCode) +
-                                     ": a setting is not a whole number of seconds");
+                                     ": a [GENERAL] setting was refused");
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, BadTimeLimitTest,
@@ -237,7 +237,9 @@ TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungStaysASuccessWithoutT
     EXPECT_EQ(Run("/s"), 0);
 
     EXPECT_EQ(StartedCommandLines(), Lines{kInstaller});
-    EXPECT_TRUE(LogHasLineStartingWith("time limit spent: no post-install command runs"));
+    EXPECT_TRUE(LogHasLineStartingWith("time limit spent before Command1: it and the commands "
+                                       "after it do not run; the exit code stays the "
+                                       "installer's outcome"));
     EXPECT_EQ(LogLines().back(), "exit code 0: success recorded in the status file, though the "
                                  "installer ended with 1460, ended by the time limit; no "
                                  "post-install command ran");
@@ -269,8 +271,8 @@ TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndKeepsTheInstallersCode
                          "Command2 shows no visible window at the time limit",
                          "time limit: 1 processes of the run's job ended with exit code 1460",
                          "Command2 ended after 14.000 s with exit code 1460",
-                         "time limit passed during Command2: no further post-install command "
-                         "runs; the exit code stays the installer's outcome",
+                         "time limit passed during Command2: it was ended, and the commands "
+                         "after it do not run; the exit code stays the installer's outcome",
                          std::string(mode).empty() ? "exit code 0: success, restart required"
                                                    : "exit code 3010: success, restart required"}));
     }
@@ -285,9 +287,9 @@ TEST_F(TimeLimitTest, LimitSpentOnABoxBeforeTheInstallerStartsStartsNothing) {
     EXPECT_EQ(Run("/s"), 1460);
 
     EXPECT_EQ(StartedCommandLines(), Lines{});
-    EXPECT_EQ(LogFrom("installer not started"),
-              (Lines{"installer not started: the time limit passed before it could start",
-                     "exit code 1460: the time limit passed before the installer could start"}));
+    EXPECT_EQ(LogLines().back(),
+              "exit code 1460: the time limit passed before the installer could start");
+    EXPECT_FALSE(LogHasLineStartingWith("installer: ")) << "said once, in the last line";
 }
 
 // --- no job of its own ------------------------------------------------------------------
