@@ -1003,4 +1003,157 @@ TEST_F(SeamTest, WideAppendOpenTellsAttributesAndOneLink) {
     EXPECT_EQ("line\r\n", seam::FileBytes(InRoot("%R\\wide.log")));
 }
 
+// ----- other programs' windows ------------------------------------------------------------
+
+// What one look at the desktop finds of one process's shown windows, as the
+// launcher's window report looks: a system lists hidden ones too.
+struct WindowsOf {
+    unsigned long processId;
+    std::vector<OsWindow> found;
+};
+
+int AddShownWindowOf(OsWindow window, void* context) {
+    WindowsOf* windows = static_cast<WindowsOf*>(context);
+    if (IsShownWindow(window) && GetWindowProcessId(window) == windows->processId)
+        windows->found.push_back(window);
+    return 1;
+}
+
+struct ChildTexts {
+    std::vector<std::pair<std::string, std::string>> found;   // class, text
+};
+
+std::string TextOf(OsWindow window) {
+    char text[512];
+    std::memset(text, '#', sizeof text);
+    unsigned long copied = 0;
+    if (!ReadWindowText(window, text, sizeof text, OS_SMTO_ABORTIFHUNG, 500, &copied)) return "<none>";
+    return copied < sizeof text ? std::string(text, copied) : "<overrun>";
+}
+
+int AddChild(OsWindow child, void* context) {
+    char className[64] = "";
+    GetWindowClassName(child, className, static_cast<int>(sizeof className));
+    static_cast<ChildTexts*>(context)->found.emplace_back(className, TextOf(child));
+    return 1;
+}
+
+// The window model is the one the launcher's window report reads: a box of
+// another program is a shown top-level dialog of that process, its caption
+// the window's text and its message a Static child's.
+TEST_F(SeamTest, BoxOfAStartedProgramIsFoundWithItsClassCaptionAndText) {
+    std::string line = seam::ProgramShowingABox();
+    OsHandle process = OS_NO_HANDLE;
+    OsHandle thread = OS_NO_HANDLE;
+    unsigned long processId = 0;
+    ASSERT_NE(0, CreateProcessFor(&line[0], 0, OS_NORMAL_PRIORITY_CLASS, seam::Root().c_str(),
+                                  OS_STARTF_USESHOWWINDOW, OS_SW_SHOW, &process, &thread,
+                                  &processId));
+    CloseOsHandle(thread);
+    WindowsOf windows = {processId, {}};
+    for (int look = 0; look < 100 && windows.found.empty(); ++look) {
+        EXPECT_NE(0, ListTopWindows(AddShownWindowOf, &windows));
+        if (windows.found.empty()) WaitForObject(process, 100);
+    }
+
+    // The program is ended whatever the look found: it holds this process's
+    // output, and a run that waits for that would never end.
+    EXPECT_EQ(1u, windows.found.size()) << "one shown top-level window of the process";
+    if (!windows.found.empty()) {
+        const OsWindow box = windows.found[0];
+        char className[64] = "";
+        EXPECT_EQ(6, GetWindowClassName(box, className, static_cast<int>(sizeof className)));
+        EXPECT_STREQ("#32770", className);
+        EXPECT_EQ("Box Maker", TextOf(box));
+        ChildTexts children;
+        EXPECT_NE(0, ListChildWindows(box, AddChild, &children));
+        bool message = false;
+        bool button = false;
+        for (const auto& child : children.found) {
+            message = message || (child.first == "Static" && child.second == "ok");
+            button = button || (child.first == "Button" && child.second == "OK");
+        }
+        EXPECT_TRUE(message) << "the message in a Static child";
+        EXPECT_TRUE(button) << "the OK button";
+    }
+    EXPECT_NE(0, TerminateOneProcess(process, 0));
+    EXPECT_EQ(OS_WAIT_OBJECT_0, WaitForObject(process, 10000));
+    CloseOsHandle(process);
+}
+
+// ----- time ---------------------------------------------------------------------------------
+
+TEST_F(SeamTest, LocalTimeIsADateAndATime) {
+    OsLocalTime now = {};
+
+    GetLocalDateTime(&now);
+
+    EXPECT_GE(now.year, 2020);
+    EXPECT_TRUE(now.month >= 1 && now.month <= 12) << now.month;
+    EXPECT_TRUE(now.day >= 1 && now.day <= 31) << now.day;
+    EXPECT_LT(now.hour, 24);
+    EXPECT_LT(now.minute, 60);
+    EXPECT_LE(now.second, 60);
+    EXPECT_LT(now.milliseconds, 1000);
+}
+
+// UTC = local time + bias: the zone's biases and the local time of a file's
+// stamp tell the same offset. 2025-01-15 12:00:00 UTC is standard time in
+// the zones that keep a daylight time in July.
+TEST_F(SeamTest, FileTimeIsShownInLocalTimeByTheZonesBias) {
+    long bias = 0;
+    long standardBias = 0;
+    long daylightBias = 0;
+    const unsigned long zone = QueryTimeZoneBiases(&bias, &standardBias, &daylightBias);
+    ASSERT_NE(OS_TIME_ZONE_ID_INVALID, zone);
+    EXPECT_LE(zone, OS_TIME_ZONE_ID_DAYLIGHT) << "unknown (0), standard or daylight";
+    EXPECT_TRUE(bias >= -14 * 60 && bias <= 12 * 60) << bias;
+    OsLocalTime local = {};
+
+    ASSERT_NE(0, FileTimeToLocalDateTime(133814160000000000ull, &local));
+
+    const long offset = bias + standardBias;
+    const long minutes = 12 * 60 - offset;
+    EXPECT_EQ(2025, local.year);
+    EXPECT_EQ(1, local.month);
+    EXPECT_EQ(15 + (minutes >= 24 * 60 ? 1 : 0) - (minutes < 0 ? 1 : 0), local.day);
+    EXPECT_EQ((minutes + 24 * 60) % (24 * 60), local.hour * 60 + local.minute);
+}
+
+// ----- the ANSI code page -------------------------------------------------------------------
+
+// The scripted world's code pages are Windows': lead bytes, both conversions
+// and best fit. The scripted world speaks both in turn; a real system the one
+// it has.
+TEST_F(SeamTest, CodePageReadsAndSpellsAsWindowsDoes) {
+    OsWideChar wide[32] = {};
+    char ansi[32] = "";
+    if (seam::WesternCodePage()) {
+        EXPECT_EQ(1252ul, GetAnsiCodePage());
+        for (unsigned byte = 0; byte < 0x100; ++byte)
+            EXPECT_EQ(0, IsLeadByte(static_cast<unsigned char>(byte))) << byte;
+        ASSERT_EQ(6, ConvertFromAnsi(0, "\x80\x83\x9F\xE9\xDC", wide, 32));
+        EXPECT_EQ(u"\u20AC\u0192\u0178\u00E9\u00DC", std::u16string(wide));
+        ASSERT_EQ(4, ConvertToAnsi(OS_WC_NO_BEST_FIT_CHARS, u"\u20AC\u00DC\u0423", ansi, sizeof ansi));
+        EXPECT_EQ("\x80\xDC?", std::string(ansi)) << "a Cyrillic letter is no character of 1252";
+    }
+    if (seam::DoubleByteCodePage()) {
+        EXPECT_EQ(932ul, GetAnsiCodePage());
+        for (unsigned byte : {0x81u, 0x83u, 0x95u, 0x9Fu, 0xE0u, 0xFCu})
+            EXPECT_NE(0, IsLeadByte(static_cast<unsigned char>(byte))) << byte;
+        for (unsigned byte : {0x5Cu, 0x80u, 0xA0u, 0xA1u, 0xDFu, 0xFDu})
+            EXPECT_EQ(0, IsLeadByte(static_cast<unsigned char>(byte))) << byte;
+        // テ表ー, a half-width katakana and a backslash.
+        ASSERT_EQ(6, ConvertFromAnsi(0, "\x83\x65\x95\x5C\x81\x5B\xB1\\", wide, 32));
+        EXPECT_EQ(u"\u30C6\u8868\u30FC\uFF71\\", std::u16string(wide));
+        // あン日本語
+        ASSERT_EQ(11, ConvertToAnsi(0, u"\u3042\u30F3\u65E5\u672C\u8A9E", ansi, sizeof ansi));
+        EXPECT_EQ("\x82\xA0\x83\x93\x93\xFA\x96\x7B\x8C\xEA", std::string(ansi));
+        ASSERT_EQ(2, ConvertToAnsi(0, u"\u00DC", ansi, sizeof ansi));
+        EXPECT_EQ("U", std::string(ansi)) << "best fit";
+        ASSERT_EQ(2, ConvertToAnsi(OS_WC_NO_BEST_FIT_CHARS, u"\u00DC", ansi, sizeof ansi));
+        EXPECT_EQ("?", std::string(ansi));
+    }
+}
+
 }  // namespace

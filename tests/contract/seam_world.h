@@ -33,6 +33,9 @@ void PutEnvironment(const std::string& name, const std::string& value);
 // Whether the ANSI code page is a double-byte one with 0x83 a lead byte
 // (Japanese, 932). The scripted world makes it so; the real one tells.
 bool DoubleByteCodePage();
+// Whether the ANSI code page is Windows' Western one (1252). The scripted
+// world makes it so; the real one tells.
+bool WesternCodePage();
 
 // A command line that starts a program which ends at once with exit code 3.
 std::string ProgramEndingWithThree();
@@ -40,5 +43,8 @@ std::string ProgramEndingWithThree();
 std::string ProgramRunningLong();
 // A command line whose program does not exist.
 std::string ProgramThatDoesNotExist();
+// A command line whose program shows one message box, caption "Box Maker",
+// text "ok", with an OK button, and waits until it is ended.
+std::string ProgramShowingABox();
 
 }  // namespace seam

@@ -75,11 +75,15 @@ void PutEnvironment(const std::string& name, const std::string& value) {
 
 bool DoubleByteCodePage() { return IsDBCSLeadByte(0x83) != 0; }
 
+bool WesternCodePage() { return GetACP() == 1252; }
+
 std::string ProgramEndingWithThree() { return "cmd.exe /c exit 3"; }
 
 // A loop in cmd.exe: no helper program, and ended within a second or two.
 std::string ProgramRunningLong() { return "cmd.exe /c for /l %i in (1,0,2) do @rem"; }
 
 std::string ProgramThatDoesNotExist() { return "no-such-program-anywhere.exe /s"; }
+
+std::string ProgramShowingABox() { return "\"" + e2e::Built().boxMakerExe + "\" ok"; }
 
 }  // namespace seam

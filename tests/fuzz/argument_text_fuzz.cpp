@@ -17,14 +17,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     scripted::ResetWorld();
     scripted::World& world = scripted::TheWorld();
-    // The first byte picks the code page: with its low bit set, the lead
-    // bytes of Shift-JIS, so that lead bytes meet quotes and the line's end.
-    if (size > 0 && (data[0] & 1) != 0) {
-        for (int byte = 0x81; byte <= 0x9F; ++byte)
-            world.leadBytes.insert((unsigned char)byte);
-        for (int byte = 0xE0; byte <= 0xFC; ++byte)
-            world.leadBytes.insert((unsigned char)byte);
-    }
+    // The first byte picks the code page: with its low bit set, Shift-JIS
+    // (932), so that lead bytes meet quotes and the line's end.
+    if (size > 0 && (data[0] & 1) != 0)
+        world.ansiCodePage = 932;
     if (size > 0) {
         ++data;
         --size;
@@ -45,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string upper(argumentText);
     for (size_t at = 0; at < upper.size(); ++at) {
         const unsigned char c = (unsigned char)upper[at];
-        if (world.leadBytes.count(c) != 0)
+        if (scripted::IsLeadByteIn(world.ansiCodePage, (unsigned char)c))
             ++at;
         else if (c >= 'a' && c <= 'z')
             upper[at] = (char)(c - 32);
@@ -64,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         size_t at = 0;
         bool halfAtTheEnd = false;
         while (at < name.size()) {
-            const bool lead = world.leadBytes.count((unsigned char)name[at]) != 0;
+            const bool lead = scripted::IsLeadByteIn(world.ansiCodePage, (unsigned char)name[at]);
             halfAtTheEnd = lead && at + 1 == name.size();
             at += lead ? 2 : 1;
         }

@@ -149,8 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         world.displayBits = input.ConsumeIntegral<uint32_t>();
     if (input.ConsumeBool())
-        for (int byte = 0x81; byte <= 0x9F; ++byte)
-            world.leadBytes.insert((unsigned char)byte);
+        world.ansiCodePage = 932;
     world.commandLine = input.ConsumeRandomLengthString(40000);
 
     const std::string language = std::to_string(world.languageId);
@@ -429,13 +428,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // A box cut at its end shows only whole characters (a profile value may
     // hold half a character of its own, and is shown as it is).
-    if (!world.leadBytes.empty())
+    if (world.ansiCodePage == 932)
         for (const scripted::Box& box : world.boxes) {
             if (box.text.size() < 510)
                 continue;
             size_t at = 0;
             while (at < box.text.size())
-                at += world.leadBytes.count((unsigned char)box.text[at]) ? 2 : 1;
+                at += scripted::IsLeadByteIn(world.ansiCodePage, (unsigned char)box.text[at]) ? 2 : 1;
             Require(at == box.text.size(), "a box text that ends in half a character");
         }
     // Nothing is held when the run is over; a setting that is not a whole

@@ -17,10 +17,11 @@ namespace {
 
 // Input characters in UTF-16, drawn from a small alphabet where paths and
 // arguments meet the code page's edges: ASCII, Latin-1, best-fit letters,
-// Cyrillic, one double-byte range, quotes, blanks, backslashes.
+// Cyrillic, katakana and kanji of 932 (one with a 0x5C trail byte), quotes,
+// blanks, backslashes.
 const char16_t kAlphabet[] = {u'a', u'B', u'\\', u' ', u'"', u'.', u':', u'=', u'\t',
                               u'\u00e9', u'\u00dc', u'\u0141', u'\u0423', u'\u043f',
-                              u'\u4E41', u'\u5E5C', u'\u00a5', u'T', u'E', u'M', u'P',
+                              u'\u30C6', u'\u8868', u'\u00a5', u'T', u'E', u'M', u'P',
                               u'L', u'A', u'~', u'1', u'\u0001'};
 
 std::u16string TakeWide(const uint8_t*& data, size_t& size, size_t longest) {
@@ -50,13 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2) return 0;
     const uint8_t flags = *data++;
     --size;
-    if (flags & 1) {
-        for (int byte = 0x81; byte <= 0x9F; ++byte) world.leadBytes.insert((unsigned char)byte);
-        world.bestFit[u'\u00dc'] = 'U';
-        world.bestFit[u'\u00a5'] = '\\';
-    } else {
-        world.bestFit[u'\u0141'] = 'L';
-    }
+    // 932 spells U+00DC as "U" and U+00A5 as "\\" by best fit, 1252 U+0141 as "L".
+    world.ansiCodePage = (flags & 1) ? 932 : 1252;
     world.wideModulePath = TakeWide(data, size, (flags & 2) ? 700 : 60);
     const std::u16string shortName = TakeWide(data, size, 40);
     world.wideCommandLine = TakeWide(data, size, 40000);

@@ -14,7 +14,7 @@ namespace {
 struct CutCase {
     const char* name;
     std::string commandLine;
-    std::set<unsigned char> leadBytes;
+    unsigned long codePage;   // the ANSI code page: 1252, or 932 with its lead bytes
     std::string argumentText;
 };
 
@@ -27,7 +27,7 @@ protected:
 
 TEST_P(ArgumentTextTest, CutsTheProgramNameAndTheBlanksAfterIt) {
     const CutCase& c = GetParam();
-    scripted::TheWorld().leadBytes = c.leadBytes;
+    scripted::TheWorld().ansiCodePage = c.codePage;
     // The line lives in a buffer of exactly its size, so a read past the
     // terminator is caught by the address sanitizer.
     size_t size = c.commandLine.size() + 1;
@@ -44,8 +44,8 @@ TEST_P(ArgumentTextTest, CutsTheProgramNameAndTheBlanksAfterIt) {
     EXPECT_EQ(tail, line.get() + (c.commandLine.size() - c.argumentText.size()));
 }
 
-const std::set<unsigned char> kNoLeadBytes;
-const std::set<unsigned char> kLead81{0x81};
+const unsigned long kNoLeadBytes = 1252;
+const unsigned long kLead81 = 932;   // 0x81 leads a pair there
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLines, ArgumentTextTest,

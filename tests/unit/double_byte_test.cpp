@@ -25,8 +25,6 @@ class DoubleByteTest : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        for (int byte = 0x81; byte <= 0x9F; ++byte) world().leadBytes.insert(static_cast<unsigned char>(byte));
-        for (int byte = 0xE0; byte <= 0xFC; ++byte) world().leadBytes.insert(static_cast<unsigned char>(byte));
         world().ansiCodePage = 932;
         world().writableFolders = {"C:\\SET", "C:\\LOGS"};
     }
@@ -187,7 +185,7 @@ class DoubleByteBufferTest : public LauncherTest {
 protected:
     void SetUp() override {
         LauncherTest::SetUp();
-        for (int byte = 0x81; byte <= 0x9F; ++byte) world().leadBytes.insert(static_cast<unsigned char>(byte));
+        world().ansiCodePage = 932;
         world().writableFolders = {"C:\\SET"};
         Profile("GENERAL", "LOG_FILE", "C:\\Set\\setup.log");
     }

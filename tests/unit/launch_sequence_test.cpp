@@ -23,7 +23,7 @@ struct DirectoryCase {
     std::string modulePath;
     std::string startDir;
     std::map<std::string, std::string> directoryAfterSet;
-    std::set<unsigned char> leadBytes;
+    unsigned long codePage;
     Lines setDirs;
     std::string profilePath;
 };
@@ -38,7 +38,7 @@ TEST_P(ProfilePathTest, ProfileIsReadBesideTheLauncher) {
     world().modulePath = c.modulePath;
     world().currentDir = c.startDir;
     world().directoryAfterSet = c.directoryAfterSet;
-    world().leadBytes = c.leadBytes;
+    world().ansiCodePage = c.codePage;
     SetIniValue(c.profilePath, "GENERAL", "PROGRAM_TO_LAUNCH", "found.cmd");
 
     EXPECT_EQ(Run("/s"), 0);
@@ -57,23 +57,23 @@ TEST_P(ProfilePathTest, ProfileIsReadBesideTheLauncher) {
 INSTANTIATE_TEST_SUITE_P(
     Directories, ProfilePathTest,
     ::testing::Values(
-        DirectoryCase{"StartedFromElsewhere", "C:\\Set\\setup.exe", "C:\\Elsewhere", {}, {},
+        DirectoryCase{"StartedFromElsewhere", "C:\\Set\\setup.exe", "C:\\Elsewhere", {}, 1252,
                       {"C:\\Set"}, "C:\\Set\\nissetup.ini"},
         // A launcher at a drive's root makes that root current, not the drive's
         // current directory wherever the caller stands; one backslash is still put in.
-        DirectoryCase{"DriveRootIsMadeCurrent", "D:\\setup.exe", "C:\\Elsewhere", {}, {},
+        DirectoryCase{"DriveRootIsMadeCurrent", "D:\\setup.exe", "C:\\Elsewhere", {}, 1252,
                       {"D:\\"}, "D:\\\\nissetup.ini"},
         DirectoryCase{"DriveRootStartedFromAFolderOfThatDrive", "D:\\setup.exe", "D:\\Work",
-                      {{"D:", "D:\\Work"}}, {}, {"D:\\"}, "D:\\\\nissetup.ini"},
+                      {{"D:", "D:\\Work"}}, 1252, {"D:\\"}, "D:\\\\nissetup.ini"},
         DirectoryCase{"NetworkShare", "\\\\server\\share\\set\\setup.exe", "C:\\Elsewhere",
-                      {}, {}, {"\\\\server\\share\\set"},
+                      {}, 1252, {"\\\\server\\share\\set"},
                       "\\\\server\\share\\set\\nissetup.ini"},
         DirectoryCase{"ShareRootIsMadeCurrent", "\\\\server\\share\\setup.exe", "C:\\Elsewhere",
-                      {}, {}, {"\\\\server\\share\\"}, "\\\\server\\share\\\\nissetup.ini"},
+                      {}, 1252, {"\\\\server\\share\\"}, "\\\\server\\share\\\\nissetup.ini"},
         // "\x83\x41\x95\x5C" is one katakana and one kanji of code page 932: its
         // 0x5C is a trail byte, not a backslash.
         DirectoryCase{"TrailByte5CIsNoBackslash", "C:\\Set\\\x83\x41\x95\\.exe", "C:\\Elsewhere",
-                      {}, {0x83, 0x95}, {"C:\\Set"}, "C:\\Set\\nissetup.ini"}),
+                      {}, 932, {"C:\\Set"}, "C:\\Set\\nissetup.ini"}),
     [](const ::testing::TestParamInfo<DirectoryCase>& info) {
         return std::string(info.param.name);
     });

@@ -257,7 +257,7 @@ TEST_F(OneRunTest, NotAWholeNumberStopsInPlainModeWithOne) {
 }
 
 TEST_F(OneRunTest, ValueCutToItsBufferIsRefusedAndTheBoxEndsOnAWholeCharacter) {
-    world().leadBytes = {0x81};
+    world().ansiCodePage = 932;
     Profile("GENERAL", "WAIT_FOR_WINDOWS_INSTALLER", std::string(600, '\x81'));
     EXPECT_EQ(Run("/s"), 1);
     ASSERT_EQ(world().boxes.size(), 1u);

@@ -17,7 +17,7 @@ namespace {
 struct FolderCase {
     const char* name;
     std::u16string modulePath;
-    std::map<char16_t, char> bestFit;
+    unsigned long codePage;   // 932 spells U+00DC as "U" by best fit, 1252 as itself
     std::map<std::u16string, std::u16string> shortNames;
     std::u16string madeCurrent;
     std::string profilePath;   // where every profile read goes
@@ -31,7 +31,7 @@ class OwnFolderTest : public LauncherTest, public ::testing::WithParamInterface<
 TEST_P(OwnFolderTest, ProfileIsReadInItsOwnFolderByAnAnsiNameThatNamesIt) {
     const FolderCase& c = GetParam();
     world().wideModulePath = c.modulePath;
-    world().bestFit = c.bestFit;
+    world().ansiCodePage = c.codePage;
     world().shortNames = c.shortNames;
     world().currentDir = "C:\\Caller";
     SetIniValue(c.profilePath, "GENERAL", "PROGRAM_TO_LAUNCH", "own.cmd");
@@ -56,21 +56,21 @@ INSTANTIATE_TEST_SUITE_P(
     Spellings, OwnFolderTest,
     ::testing::Values(
         // What the code page spells keeps its ANSI name, byte for byte.
-        FolderCase{"SpelledFolder", u"C:\\Caf\u00e9\\setup.exe", {}, {}, u"C:\\Caf\u00e9",
+        FolderCase{"SpelledFolder", u"C:\\Caf\u00e9\\setup.exe", 1252, {}, u"C:\\Caf\u00e9",
                    "C:\\Caf\xe9\\nissetup.ini", false},
         // Cyrillic on 1252: "?" for every letter; the short name spells it.
-        FolderCase{"CyrillicByShortName", u"C:\\Установка\\setup.exe", {},
+        FolderCase{"CyrillicByShortName", u"C:\\Установка\\setup.exe", 1252,
                    {{u"C:\\Установка", u"C:\\____~J0Q"}}, u"C:\\Установка",
                    "C:\\____~J0Q\\nissetup.ini", true},
         // A volume without short names gives the long name back.
-        FolderCase{"CyrillicWithoutShortNames", u"C:\\Установка\\setup.exe", {}, {},
+        FolderCase{"CyrillicWithoutShortNames", u"C:\\Установка\\setup.exe", 1252, {},
                    u"C:\\Установка", ".\\nissetup.ini", true},
         // 932 spells U+00DC as "U" by best fit: C:\Ubung is another folder.
-        FolderCase{"BestFitByShortName", u"C:\\\u00dcbung\\setup.exe", {{u'\u00dc', 'U'}},
+        FolderCase{"BestFitByShortName", u"C:\\\u00dcbung\\setup.exe", 932,
                    {{u"C:\\\u00dcbung", u"C:\\BUNG~1"}}, u"C:\\\u00dcbung",
                    "C:\\BUNG~1\\nissetup.ini", true},
         FolderCase{"ShortNameSpelledByBestFitOnly", u"C:\\\u00dcbung\\setup.exe",
-                   {{u'\u00dc', 'U'}}, {{u"C:\\\u00dcbung", u"C:\\\u00dcBUNG~1"}},
+                   932, {{u"C:\\\u00dcbung", u"C:\\\u00dcBUNG~1"}},
                    u"C:\\\u00dcbung", ".\\nissetup.ini", true}),
     [](const ::testing::TestParamInfo<FolderCase>& info) { return std::string(info.param.name); });
 
@@ -86,6 +86,86 @@ TEST_F(LauncherTest, StartLineSaysHowTheFolderIsNamed) {
     const std::string log = FileBytesOf("C:\\Установка\\setup.log");
     EXPECT_NE(log.find(" started: C:\\?????????\\setup.exe; code page lacks folder C:\\?????????, "
                        "named C:\\____~J0Q\r\n"),
+              std::string::npos)
+        << log;
+}
+
+// --- a folder whose ANSI name leaves no room for the profile's ---------------
+
+// The folder's ANSI name of folderBytes bytes on 932: "C:\", kanji of two
+// bytes each ("表", 95 5C), and an "a" where the count is odd.
+std::u16string FolderOfBytes(size_t folderBytes) {
+    std::u16string folder = u"C:\\";
+    for (size_t bytes = 3; bytes + 2 <= folderBytes; bytes += 2) folder += u'\u8868';
+    if ((folderBytes - 3) % 2 != 0) folder += u'a';
+    return folder;
+}
+
+std::string AnsiFolderOfBytes(size_t folderBytes) {
+    std::string folder = "C:\\";
+    for (size_t bytes = 3; bytes + 2 <= folderBytes; bytes += 2) folder += "\x95\x5C";
+    if ((folderBytes - 3) % 2 != 0) folder += 'a';
+    return folder;
+}
+
+struct LongFolderCase {
+    size_t folderBytes;
+    bool shortNames;           // the volume has them: C:\LONG~1
+    std::string profilePath;   // "": the folder's own ANSI name and nissetup.ini
+};
+
+void PrintTo(const LongFolderCase& c, std::ostream* os) {
+    *os << c.folderBytes << (c.shortNames ? " with short names" : " without");
+}
+
+class LongFolderTest : public LauncherTest, public ::testing::WithParamInterface<LongFolderCase> {};
+
+TEST_P(LongFolderTest, ProfilePathAlwaysNamesTheProfile) {
+    const LongFolderCase& c = GetParam();
+    world().ansiCodePage = 932;
+    const std::u16string folder = FolderOfBytes(c.folderBytes);
+    ASSERT_EQ(ToAnsi(folder, false).size(), c.folderBytes);
+    world().wideModulePath = folder + u"\\s.exe";
+    if (c.shortNames) world().shortNames = {{folder, u"C:\\LONG~1"}};
+    const std::string expected =
+        c.profilePath.empty() ? AnsiFolderOfBytes(c.folderBytes) + "\\nissetup.ini" : c.profilePath;
+    SetIniValue(expected, "GENERAL", "UNATTENDED", "1");
+    RemoveRegistryKey("SOFTWARE\\Novell");
+
+    EXPECT_EQ(Run(""), 1);
+
+    ASSERT_FALSE(world().profileReads.empty());
+    for (const ProfileRead& r : world().profileReads)
+        if (r.section != "Tessarin") EXPECT_EQ(r.file, expected) << r.key;
+    EXPECT_EQ(BoxTexts(), Lines{}) << "UNATTENDED=1 is read from the profile";
+}
+
+// 498 bytes and "\nissetup.ini" fill the 512 bytes of the ANSI path exactly.
+INSTANTIATE_TEST_SUITE_P(
+    Edge, LongFolderTest,
+    ::testing::Values(LongFolderCase{498, true, ""}, LongFolderCase{498, false, ""},
+                      LongFolderCase{499, true, "C:\\LONG~1\\nissetup.ini"},
+                      LongFolderCase{499, false, ".\\nissetup.ini"},
+                      LongFolderCase{500, true, "C:\\LONG~1\\nissetup.ini"},
+                      LongFolderCase{505, false, ".\\nissetup.ini"},
+                      LongFolderCase{511, true, "C:\\LONG~1\\nissetup.ini"},
+                      LongFolderCase{511, false, ".\\nissetup.ini"},
+                      LongFolderCase{512, true, "C:\\LONG~1\\nissetup.ini"},
+                      LongFolderCase{512, false, ".\\nissetup.ini"}));
+
+TEST_F(LauncherTest, StartLineSaysWhyALongFolderIsNamedOtherwise) {
+    world().ansiCodePage = 932;
+    const std::u16string folder = FolderOfBytes(501);
+    world().wideModulePath = folder + u"\\s.exe";
+    world().shortNames = {{folder, u"C:\\LONG~1"}};
+    world().writableFolders = {"C:\\LONG~1"};
+    SetIniValue("C:\\LONG~1\\nissetup.ini", "GENERAL", "LOG_FILE", "C:\\LONG~1\\setup.log");
+
+    EXPECT_EQ(Run(""), 0);
+
+    const std::string log = FileBytesOf("C:\\LONG~1\\setup.log");
+    EXPECT_NE(log.find("; profile path too long in the code page for folder " +
+                       AnsiFolderOfBytes(501) + ", named C:\\LONG~1\r\n"),
               std::string::npos)
         << log;
 }
@@ -186,7 +266,7 @@ TEST_F(WideArgumentsTest, ArgumentsTheCodePageLacksReachTheInstallerWhole) {
 }
 
 TEST_F(WideArgumentsTest, ArgumentsSpelledByBestFitReachTheInstallerWhole) {
-    world().bestFit = {{u'\u0141', 'L'}};
+    // 1252 spells U+0141 as "L" by best fit.
     EXPECT_EQ(RunWide(u"CITY=\u0141\u00f3d\u017a"), 0);
     ASSERT_EQ(world().processes.size(), 1u);
     EXPECT_TRUE(world().processes[0].wide);

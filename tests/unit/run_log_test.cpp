@@ -1082,7 +1082,7 @@ TEST_F(RunLogTest, NameInAnotherScriptIsExpandedInUtf16AndNamesTheRightFile) {
 }
 
 TEST_F(RunLogTest, NameWithHalfACharacterOfTheCodePageGivesNoLog) {
-    world().leadBytes = {0x83};
+    world().ansiCodePage = 932;
     Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup\x83");
 
     EXPECT_EQ(Run("/s"), 0);
@@ -1091,7 +1091,7 @@ TEST_F(RunLogTest, NameWithHalfACharacterOfTheCodePageGivesNoLog) {
 }
 
 TEST_F(RunLogTest, DoubleByteNameIsConvertedWhole) {
-    world().leadBytes = {0x83};
+    world().ansiCodePage = 932;
     // "テスト" in code page 932: 83 65 83 58 83 67, the trail bytes 'e', 'X', 'g'.
     Profile("GENERAL", "LOG_FILE", "C:\\Logs\\\x83\x65\x83\x58\x83\x67.log");
 
@@ -1100,9 +1100,7 @@ TEST_F(RunLogTest, DoubleByteNameIsConvertedWhole) {
     ASSERT_EQ(world().fileOpens.size(), 1u);
     EXPECT_TRUE(world().fileOpens.front().wide);
     const std::u16string name = Utf16(world().fileOpens.front().name);
-    EXPECT_EQ(name, (std::u16string{u'C', u':', u'\\', u'L', u'o', u'g', u's', u'\\', 0x8365, 0x8358,
-                                    0x8367, u'.', u'l', u'o', u'g'}))
-        << "each lead byte with its trail byte, as the scripted code page maps them";
+    EXPECT_EQ(name, u"C:\\Logs\\\u30C6\u30B9\u30C8.log") << "each lead byte with its trail byte";
 }
 
 }  // namespace

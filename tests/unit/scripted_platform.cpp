@@ -22,11 +22,13 @@ std::string Lower(const std::string& text) {
 
 using testtext::Upper;
 
-// Bytes of the character at at in text, by the world's lead bytes: a lead
+// Bytes of the character at at in text, by the world's code page: a lead
 // byte takes the byte after it along, unless the text ends there.
 size_t CharacterWidth(const std::string& text, size_t at) {
-    return g_world->leadBytes.count(static_cast<unsigned char>(text[at])) && at + 1 < text.size() ? 2
-                                                                                                  : 1;
+    return IsLeadByteIn(g_world->ansiCodePage, static_cast<unsigned char>(text[at])) &&
+                   at + 1 < text.size()
+               ? 2
+               : 1;
 }
 
 std::vector<std::string> SplitKeyPath(const std::string& path) {
@@ -455,39 +457,11 @@ int ShowMessageBox(const char* text, const char* caption, unsigned long style) {
 }
 
 std::u16string scripted::FromAnsi(const std::string& text) {
-    World& w = TheWorld();
-    std::u16string wide;
-    for (size_t at = 0; at < text.size(); ++at) {
-        const unsigned char byte = static_cast<unsigned char>(text[at]);
-        if (w.leadBytes.count(byte) && at + 1 < text.size()) {
-            const unsigned char trail = static_cast<unsigned char>(text[++at]);
-            wide += static_cast<char16_t>(0x4E00 + (byte - 0x80) * 256 + trail);
-        } else {
-            wide += static_cast<char16_t>(byte);
-        }
-    }
-    return wide;
+    return FromAnsiIn(TheWorld().ansiCodePage, text);
 }
 
 std::string scripted::ToAnsi(const std::u16string& text, bool bestFit) {
-    World& w = TheWorld();
-    std::string ansi;
-    for (char16_t c : text) {
-        auto fit = w.bestFit.find(c);
-        if (fit != w.bestFit.end()) {
-            ansi += bestFit ? fit->second : '?';
-        } else if (c < 0x80 || (c < 0x100 && !w.leadBytes.count(static_cast<unsigned char>(c)))) {
-            ansi += static_cast<char>(c);
-        } else if (c >= 0x4E00 && c < 0x4E00 + 0x8000 &&
-                   w.leadBytes.count(static_cast<unsigned char>((c - 0x4E00) / 256 + 0x80)) &&
-                   (c - 0x4E00) % 256 != 0) {
-            ansi += static_cast<char>((c - 0x4E00) / 256 + 0x80);
-            ansi += static_cast<char>((c - 0x4E00) % 256);
-        } else {
-            ansi += '?';
-        }
-    }
-    return ansi;
+    return ToAnsiIn(TheWorld().ansiCodePage, text, bestFit);
 }
 
 namespace {
@@ -672,7 +646,7 @@ const char* GetProcessCommandLine(void) {
 }
 
 int IsLeadByte(unsigned char byte) {
-    return TheWorld().leadBytes.count(byte) ? 1 : 0;
+    return IsLeadByteIn(TheWorld().ansiCodePage, byte) ? 1 : 0;
 }
 
 unsigned long LastOsError(void) {
@@ -845,7 +819,8 @@ OsHandle OpenNamed(const std::string& name, unsigned long desiredAccess, unsigne
     // As Wine converts an ANSI name: a lone lead byte at its end is dropped.
     size_t at = 0;
     while (!wide && at + 1 < path.size()) at += CharacterWidth(path, at);
-    if (!wide && at + 1 == path.size() && w.leadBytes.count(static_cast<unsigned char>(path[at])))
+    if (!wide && at + 1 == path.size() &&
+        IsLeadByteIn(w.ansiCodePage, static_cast<unsigned char>(path[at])))
         path.pop_back();
     const bool folderExists = FolderExists(FolderOf(path));
     if (creationDisposition == OS_OPEN_ALWAYS) {
@@ -1564,24 +1539,6 @@ std::string WorldNameOf(const OsWideChar* text) {
     return FromAnsi(spelled) == text ? WithOneBackslashEach(spelled) : PathOf(text);
 }
 
-// The scripted code page: ASCII as it is, any other single byte as the
-// Latin-1 character of its number, and a lead byte with its trail byte (the
-// world's lead bytes) as U+8000 + ((lead & 0x7F) << 8 | trail).
-bool AnsiToUtf16(const std::string& ansi, std::u16string* out) {
-    const World& w = TheWorld();
-    for (size_t at = 0; at < ansi.size(); ++at) {
-        const unsigned char byte = static_cast<unsigned char>(ansi[at]);
-        if (w.leadBytes.count(byte)) {
-            if (at + 1 >= ansi.size()) return false;   // half a character
-            const unsigned char trail = static_cast<unsigned char>(ansi[++at]);
-            *out += static_cast<char16_t>(0x8000 + ((byte & 0x7F) << 8) + trail);
-        } else {
-            *out += static_cast<char16_t>(byte);
-        }
-    }
-    return true;
-}
-
 int ConvertFromAnsiStrictly(const char* text, OsWideChar* dest, int capacity) {
     World& w = TheWorld();
     if (!text || !dest) {
@@ -1589,7 +1546,7 @@ int ConvertFromAnsiStrictly(const char* text, OsWideChar* dest, int capacity) {
         return 0;
     }
     std::u16string wide;
-    if (!AnsiToUtf16(text, &wide)) {
+    if (!FromAnsiStrictlyIn(w.ansiCodePage, text, &wide)) {
         w.lastError = 1113;   // ERROR_NO_UNICODE_TRANSLATION
         return 0;
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "scripted_code_page.h"
 
 namespace scripted {
 
@@ -239,12 +240,6 @@ struct World {
     // Short names of long paths; a path without one gives itself back, as a
     // volume without short names does.
     std::map<std::u16string, std::u16string> shortNames;
-    // Characters the code page spells by a look-alike (best fit), as 932
-    // spells U+00DC as "U". A UTF-16 character is otherwise spelled as the
-    // code page reads it back: ASCII as itself, 0x80-0xFF as one byte unless
-    // it is a lead byte, 0x4E00 + (lead - 0x80) * 256 + trail as a lead byte
-    // and its trail, anything else as "?".
-    std::map<char16_t, char> bestFit;
     // Files only a UTF-16 name reaches, upper-case (a to z) names.
     std::map<std::u16string, FileEntry> wideFiles;
     // What the current directory becomes after SetCurrentDir(x); x itself when absent.
@@ -254,7 +249,6 @@ struct World {
     // The command line in UTF-16; empty: commandLine as the code page reads it.
     std::u16string wideCommandLine;
     std::u16string wideCommandLineHanded;   // what GetCommandLineW handed out
-    std::set<unsigned char> leadBytes;
     // Files and folders, upper-case paths: matching ignores case. A search
     // whose pattern has no listing of its own reports the entries of its folder
     // that match it.
@@ -314,6 +308,8 @@ struct World {
     bool isWow64Process = true;
     unsigned short nativeArchitecture = 9;   // PROCESSOR_ARCHITECTURE_AMD64
     unsigned short userLanguageId = 1033;
+    // The ANSI code page: 1252 or 932. Lead bytes, the conversions both ways
+    // and best fit follow it (scripted_code_page.h).
     unsigned long ansiCodePage = 1252;
     unsigned long timeZoneId = 1;   // TIME_ZONE_ID_STANDARD
     long timeZoneBias = -60;        // UTC = local + bias: UTC+01:00
@@ -400,7 +396,7 @@ struct World {
     uintptr_t nextKey = 0x7000;
 };
 
-// The scripted code page's conversions (see World::bestFit).
+// The world's code page's conversions (scripted_code_page.h), best fit or not.
 std::u16string FromAnsi(const std::string& text);
 std::string ToAnsi(const std::u16string& text, bool bestFit);
 

@@ -11,6 +11,7 @@ const char kContractKey[] = "SOFTWARE\\CorvalinSeamContract";
 const char kProgramEndingWithThree[] = "seam-three.exe";
 const char kProgramRunningLong[] = "seam-long.exe";
 const char kProgramThatDoesNotExist[] = "no-such-program-anywhere.exe /s";
+const char kProgramShowingABox[] = "seam-box.exe ok";
 
 }  // namespace
 
@@ -22,6 +23,12 @@ void BeginCase() {
     world.exitCodes[kProgramEndingWithThree] = 3;
     world.failingStarts.insert(kProgramThatDoesNotExist);
     world.runMillis[kProgramRunningLong] = scripted::kRunsForever;
+    world.runMillis[kProgramShowingABox] = scripted::kRunsForever;
+    scripted::ScriptedWindow box;   // as MessageBoxA makes it: a dialog with a text and a button
+    box.ownerCommand = kProgramShowingABox;
+    box.caption = "Box Maker";
+    box.children = {{"Static", "ok"}, {"Button", "OK"}};
+    world.windows.push_back(box);
     PutFolder(kRoot);
 }
 
@@ -53,9 +60,12 @@ void PutEnvironment(const std::string& name, const std::string& value) {
 }
 
 bool DoubleByteCodePage() {
-    scripted::World& world = scripted::TheWorld();
-    for (int byte = 0x81; byte <= 0x9F; ++byte) world.leadBytes.insert(static_cast<unsigned char>(byte));
-    for (int byte = 0xE0; byte <= 0xFC; ++byte) world.leadBytes.insert(static_cast<unsigned char>(byte));
+    scripted::TheWorld().ansiCodePage = 932;
+    return true;
+}
+
+bool WesternCodePage() {
+    scripted::TheWorld().ansiCodePage = 1252;
     return true;
 }
 
@@ -64,5 +74,7 @@ std::string ProgramEndingWithThree() { return kProgramEndingWithThree; }
 std::string ProgramRunningLong() { return kProgramRunningLong; }
 
 std::string ProgramThatDoesNotExist() { return kProgramThatDoesNotExist; }
+
+std::string ProgramShowingABox() { return kProgramShowingABox; }
 
 }  // namespace seam

@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the name as it was tested.
 struct CapitalsCase {
     const char* name;
-    std::set<unsigned char> leadBytes;
+    unsigned long codePage;
     std::string args;
     bool opened;              // false: a cut name is not tested
     std::string shownName;    // as tested and as the box shows it
@@ -161,7 +161,7 @@ class TemplateCapitalsTest : public LauncherTest,
 
 TEST_P(TemplateCapitalsTest, DoubleByteCharactersStayWhole) {
     const CapitalsCase& c = GetParam();
-    world().leadBytes = c.leadBytes;
+    world().ansiCodePage = c.codePage;
 
     EXPECT_EQ(Run(c.args), 1);
 
@@ -175,10 +175,11 @@ TEST_P(TemplateCapitalsTest, DoubleByteCharactersStayWhole) {
     EXPECT_EQ(BoxTexts(), Lines{text.substr(0, 511)});
 }
 
-// Lead bytes of code page 932 (Japanese) as the rows need them.
-const std::set<unsigned char> kLead83 = {0x83};
-const std::set<unsigned char> kLead81 = {0x81};
-const std::set<unsigned char> kJapaneseLeads = {0x81, 0x83, 0x8E, 0x95};
+// Code page 932 (Japanese), where 0x81, 0x83, 0x8E and 0x95 lead pairs, and 1252.
+const unsigned long kLead83 = 932;
+const unsigned long kLead81 = 932;
+const unsigned long kJapaneseLeads = 932;
+const unsigned long kSingleByte = 1252;
 
 // "\x83\x65" is one character of code page 932 (katakana TE), "e" its trail byte.
 // The work copy holds 32,767 bytes: in the last row its last byte is a lead byte.
@@ -189,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CapitalsCase{"TrailByteInAToZKept", kLead83, "template=c:\\\x83" "e.ini", true,
                      "C:\\\x83" "e.INI"},
-        CapitalsCase{"SameBytesOnASingleByteSystem", {}, "template=c:\\\x83" "e.ini", true,
+        CapitalsCase{"SameBytesOnASingleByteSystem", kSingleByte, "template=c:\\\x83" "e.ini", true,
                      "C:\\\x83" "E.INI"},
         // The second 0x83 is the first one's trail byte; the letter after it is a letter.
         CapitalsCase{"LeadByteValueAsTrailByte", kLead83, "TEMPLATE=\x83\x83" "a\x83" "a", true,
@@ -216,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
 // starts no keyword there, while on a single-byte system it does.
 TEST_F(LauncherTest, TemplateKeywordNeverStartsInsideADoubleByteCharacter) {
     const std::string args = "/x=\x83TEMPLATE=c:\\t.ini";
-    world().leadBytes = kLead83;
+    world().ansiCodePage = 932;
     EXPECT_EQ(Run(args), 0);
     EXPECT_EQ(world().fileOpens.size(), 0u);
     EXPECT_EQ(StartedCommandLines(), Lines{"install.cmd " + args});
