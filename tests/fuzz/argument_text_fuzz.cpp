@@ -46,7 +46,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (c >= 'a' && c <= 'z')
             upper[at] = (char)(c - 32);
     }
-    const size_t keyword = upper.find("TEMPLATE=");
+    // The keyword counts only where a character starts: after a lead byte,
+    // "T" is a trail byte.
+    size_t keyword = std::string::npos;
+    for (size_t at = 0; at < upper.size() && keyword == std::string::npos;
+         at += scripted::IsLeadByteIn(world.ansiCodePage, (unsigned char)upper[at]) ? 2 : 1)
+        if (upper.compare(at, 9, "TEMPLATE=") == 0)
+            keyword = at;
     if (keyword != std::string::npos && (length & 1) != 0)
         scripted::AddFile(upper.substr(keyword + 9), 0x20);
 
