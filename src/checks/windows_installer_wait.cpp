@@ -1,38 +1,48 @@
 // Windows Installer holds the mutex Global\_MSIExecute while it installs. It is
-// only looked at, never waited on: holding it even briefly would block the
-// other installation. The look stays racy; the installer's own 1618 is the
-// backstop.
+// only looked at, never waited on or taken: holding it even for a moment can
+// make another installation fail with 1618. Its state is read through a handle
+// that may read it and nothing more (MUTANT_QUERY_STATE); a wait would need
+// SYNCHRONIZE, and one that took it a release needs MUTEX_MODIFY_STATE, which
+// a handle opened for SYNCHRONIZE alone does not have, so it would stay
+// taken. The look stays racy; the installer's own 1618 is the backstop.
 #include "checks/windows_installer_wait.h"
 
 #include "core/exit_codes.h"
 #include "core/run_job.h"
-#include "log/run_log.h"
 #include "core/ticks.h"
+#include "log/run_log.h"
 #include "platform/platform.h"
 
 static const char WINDOWS_INSTALLER_MUTEX[] = "Global\\_MSIExecute";
 static const unsigned long MILLISECONDS_PER_SECOND = 1000;
 
-// Not there: free. There but closed to us: busy. There and open: a zero
-// wait that times out means another holds it; one that takes it gives it
-// back at once. Any other failure tells nothing and is taken as free.
-static int WindowsInstallerBusy(void)
+enum InstallerState { INSTALLER_FREE, INSTALLER_BUSY, INSTALLER_UNSEEN };
+
+// Not there: free. Held (a current count of 0 or less): busy. There but
+// closed to us: it cannot be looked at, which counts as busy. Any other
+// failure tells nothing and is taken as free.
+static InstallerState LookAtWindowsInstaller(void)
 {
-    OsHandle mutex = OpenMutexFor(OS_SYNCHRONIZE, WINDOWS_INSTALLER_MUTEX);
+    OsHandle mutex = OpenMutexFor(OS_MUTANT_QUERY_STATE, WINDOWS_INSTALLER_MUTEX);
     if (mutex == OS_NO_HANDLE)
-        return LastOsError() == OS_ERROR_ACCESS_DENIED;
-    const unsigned long wait = WaitForObject(mutex, 0);
-    if (wait == OS_WAIT_OBJECT_0 || wait == OS_WAIT_ABANDONED)
-        ReleaseMutexHeld(mutex);
+        return LastOsError() == OS_ERROR_ACCESS_DENIED ? INSTALLER_UNSEEN : INSTALLER_FREE;
+    long count = 1;
+    const long status = QueryMutantCount(mutex, &count);
     CloseOsHandle(mutex);
-    return wait == OS_WAIT_TIMEOUT;
+    if (status == OS_STATUS_ACCESS_DENIED)
+        return INSTALLER_UNSEEN;
+    return status == OS_STATUS_SUCCESS && count <= 0 ? INSTALLER_BUSY : INSTALLER_FREE;
 }
 
 StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlineTick)
 {
     if (seconds == 0)
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
-    if (!WindowsInstallerBusy()) {
+    const InstallerState state = LookAtWindowsInstaller();
+    if (state == INSTALLER_UNSEEN)
+        LogLineWithError(OS_ERROR_ACCESS_DENIED, "Windows Installer's mutex %s cannot be looked "
+                                                 "at: taken as busy", WINDOWS_INSTALLER_MUTEX);
+    if (state == INSTALLER_FREE) {
         LogLine("Windows Installer: no other installation in progress");
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     }
@@ -44,7 +54,7 @@ StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlin
     if (deadlineTick != 0 && MillisecondsLeft(deadlineTick, start) < longest)
         longest = MillisecondsLeft(deadlineTick, start);
     while (SleepOneStep(start, longest)) {
-        if (!WindowsInstallerBusy()) {
+        if (LookAtWindowsInstaller() == INSTALLER_FREE) {
             LogLine("Windows Installer free after %u seconds",
                     MillisecondsSince(start) / MILLISECONDS_PER_SECOND);
             return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);

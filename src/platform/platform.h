@@ -72,6 +72,13 @@ typedef void* OsWindow;     // HWND
 
 // Mutexes and waits
 #define OS_SYNCHRONIZE 0x00100000ul
+// The right to read a mutex's state (NtQueryMutant); the same bit is
+// MUTEX_MODIFY_STATE, the right to release it.
+#define OS_MUTANT_QUERY_STATE 0x0001ul
+// NTSTATUS values the logic tells apart.
+#define OS_STATUS_SUCCESS 0L
+#define OS_STATUS_ACCESS_DENIED ((long)0xC0000022ul)
+#define OS_STATUS_NOT_IMPLEMENTED ((long)0xC0000002ul)
 #define OS_WAIT_OBJECT_0 0x0ul
 #define OS_WAIT_ABANDONED 0x80ul
 #define OS_WAIT_TIMEOUT 0x102ul
@@ -366,6 +373,13 @@ OsHandle OpenMutexFor(unsigned long access, const char* name);
 
 // ReleaseMutex(mutex).
 int ReleaseMutexHeld(OsHandle mutex);
+
+// NtQueryMutant(mutex, MutantBasicInformation, info, sizeof info, no length),
+// looked up in ntdll at run time: on success *currentCount is the mutex's
+// CurrentCount (1 for a free mutex, 0 or less for a held one). Returns the
+// NTSTATUS, OS_STATUS_NOT_IMPLEMENTED where ntdll lacks the call. It reads
+// the state without taking the mutex; the handle needs MUTANT_QUERY_STATE.
+long QueryMutantCount(OsHandle mutex, long* currentCount);
 
 // GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION) and
 // ConvertSidToStringSidA of the owner, copied into dest (capacity bytes, cut

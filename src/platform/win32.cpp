@@ -42,6 +42,8 @@ static_assert(OS_ERROR_PATH_NOT_FOUND == ERROR_PATH_NOT_FOUND, "OS_ERROR_PATH_NO
 static_assert(OS_ERROR_ACCESS_DENIED == ERROR_ACCESS_DENIED, "OS_ERROR_ACCESS_DENIED");
 static_assert(OS_ERROR_ALREADY_EXISTS == ERROR_ALREADY_EXISTS, "OS_ERROR_ALREADY_EXISTS");
 static_assert(OS_SYNCHRONIZE == SYNCHRONIZE, "OS_SYNCHRONIZE");
+static_assert(OS_MUTANT_QUERY_STATE == MUTANT_QUERY_STATE, "OS_MUTANT_QUERY_STATE");
+static_assert(OS_MUTANT_QUERY_STATE == MUTEX_MODIFY_STATE, "MUTEX_MODIFY_STATE");
 static_assert(OS_WAIT_OBJECT_0 == WAIT_OBJECT_0, "OS_WAIT_OBJECT_0");
 static_assert(OS_WAIT_ABANDONED == WAIT_ABANDONED, "OS_WAIT_ABANDONED");
 static_assert(OS_WAIT_TIMEOUT == WAIT_TIMEOUT, "OS_WAIT_TIMEOUT");
@@ -402,6 +404,28 @@ OsHandle OpenMutexFor(unsigned long access, const char* name)
 int ReleaseMutexHeld(OsHandle mutex)
 {
     return ReleaseMutex(mutex);
+}
+
+long QueryMutantCount(OsHandle mutex, long* currentCount)
+{
+    // MUTANT_BASIC_INFORMATION, and MutantBasicInformation (0) of
+    // MUTANT_INFORMATION_CLASS, as ntdll declares them.
+    struct MutantBasicInformation {
+        LONG CurrentCount;
+        BOOLEAN OwnedByCaller;
+        BOOLEAN AbandonedState;
+    };
+    typedef LONG(NTAPI * NtQueryMutantCall)(HANDLE, int, PVOID, ULONG, PULONG);
+    NtQueryMutantCall call = (NtQueryMutantCall)(void*)GetProcAddress(
+        GetModuleHandleA("ntdll.dll"), "NtQueryMutant");
+    if (call == NULL)
+        return OS_STATUS_NOT_IMPLEMENTED;
+    MutantBasicInformation info;
+    ZeroMemory(&info, sizeof info);
+    const LONG status = call(mutex, 0, &info, sizeof info, NULL);
+    if (status == 0)
+        *currentCount = info.CurrentCount;
+    return status;
 }
 
 int GetObjectOwnerSidText(OsHandle object, char* dest, unsigned long capacity)

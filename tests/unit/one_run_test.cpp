@@ -305,8 +305,11 @@ TEST_P(MsiWaitTest, WaitsOnlyWhileAnotherInstallationHoldsWindowsInstaller) {
         if (l.find("Windows Installer") != std::string::npos && l.find("exit code") != 0)
             waitLines.push_back(l);
     EXPECT_EQ(waitLines, c.lines);
-    // Looked at only: never held past the look.
+    // Looked at only, its state read: never waited on, never taken, not even
+    // for a moment (another installation would meet 1618 then).
     EXPECT_FALSE(world().mutexes.count(kMsi) && world().mutexes[kMsi].heldByUs);
+    EXPECT_EQ(CountOf(Call::WaitProcess, "mutex:Global\\_MSIExecute"), 0);
+    EXPECT_EQ(CountOf(Call::ReleaseMutex, "Global\\_MSIExecute"), 0);
     // Right before the installer: after the checks and the markers.
     if (c.ran)
         EXPECT_LT(IndexOfLast(Call::OpenMutex), IndexOf(Call::CreateProcess, kInstaller));
@@ -324,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MsiCase{"Absent", [](World&) {}, 0, true, {},
                 {"Windows Installer: no other installation in progress"}},
-        // Present but free: the zero wait takes it and gives it back at once.
+        // Present but free: its count says so, and it is not taken.
         MsiCase{"PresentAndFree", [](World& w) { w.mutexes[kMsi] = ScriptedMutex{}; }, 0, true,
                 {}, {"Windows Installer: no other installation in progress"}},
         MsiCase{"BusyThenGone",
@@ -356,7 +359,9 @@ INSTANTIATE_TEST_SUITE_P(
                     w.mutexes[kMsi] = m;
                 },
                 1618, false, {"1000", "1000", "1000"},
-                {"Windows Installer is busy with another installation: waiting up to 3 seconds",
+                {"Windows Installer's mutex Global\\_MSIExecute cannot be looked at: taken as busy "
+                 "(Windows error 5: Access is denied.)",
+                 "Windows Installer is busy with another installation: waiting up to 3 seconds",
                  "Windows Installer still busy after 3 seconds: installer not started"}},
         // A step that oversleeps is counted as slept: the wait never runs long.
         MsiCase{"SlowSleeps",

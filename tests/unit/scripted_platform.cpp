@@ -135,6 +135,15 @@ OsHandle NewHandle(const std::string& kind, const std::string& label) {
     return handle;
 }
 
+// MUTEX_ALL_ACCESS: what CreateMutex gives its caller.
+constexpr unsigned long kMutexAllAccess = 0x1F0001ul;
+
+OsHandle NewMutexHandle(const std::string& name, unsigned long access) {
+    OsHandle handle = NewHandle("mutex", name);
+    g_world->handles[handle].access = access;
+    return handle;
+}
+
 // The open handle of that kind, or null after recording the misuse.
 World::HandleInfo* OpenHandle(OsHandle handle, const std::string& kind, const char* use) {
     World& w = *g_world;
@@ -730,6 +739,12 @@ unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
             return 0xFFFFFFFFul;
         }
         if (milliseconds != 0) Fault("a mutex waited on for longer than a look");
+        // A wait needs SYNCHRONIZE, "the right to wait on a named mutex"
+        // (MutexRights.Synchronize); without it Windows fails the wait.
+        if ((mutexHandle->second.access & OS_SYNCHRONIZE) == 0) {
+            w.lastError = 5;
+            return 0xFFFFFFFFul;   // WAIT_FAILED
+        }
         ScriptedMutex& m = w.mutexes[mutexHandle->second.label];
         if (m.heldByOther) return 0x102ul;   // WAIT_TIMEOUT
         m.heldByUs = true;
@@ -1097,21 +1112,20 @@ OsHandle CreateMutexWithAccess(const char* name, const char* sddl) {
         made.ownerSid = w.processOwnerSid ? *w.processOwnerSid : std::string("S-1-5-18");
         w.mutexes[name] = made;
         w.lastError = 0;
-        return NewHandle("mutex", name);
+        return NewMutexHandle(name, kMutexAllAccess);
     }
     if (it->second.openError != 0) {
         w.lastError = it->second.openError;
         return OS_NO_HANDLE;
     }
     w.lastError = 183;   // ERROR_ALREADY_EXISTS
-    return NewHandle("mutex", name);
+    return NewMutexHandle(name, kMutexAllAccess);
 }
 
 OsHandle OpenMutexFor(unsigned long access, const char* name) {
     World& w = TheWorld();
     w.mutexOpens.push_back(name);
     Log(Call::OpenMutex, name);
-    if (access != OS_SYNCHRONIZE) Fault("a mutex opened for more than SYNCHRONIZE");
     auto it = w.mutexes.find(name);
     if (it == w.mutexes.end()) {
         w.lastError = 2;
@@ -1121,7 +1135,7 @@ OsHandle OpenMutexFor(unsigned long access, const char* name) {
         w.lastError = it->second.openError;
         return OS_NO_HANDLE;
     }
-    return NewHandle("mutex", name);
+    return NewMutexHandle(name, access);
 }
 
 int ReleaseMutexHeld(OsHandle mutex) {
@@ -1129,6 +1143,13 @@ int ReleaseMutexHeld(OsHandle mutex) {
     World::HandleInfo* info = OpenHandle(mutex, "mutex", "ReleaseMutexHeld");
     Log(Call::ReleaseMutex, info ? info->label : std::string("<bad handle>"));
     if (!info) return 0;
+    // Windows refuses the release without MUTEX_MODIFY_STATE, "the right to
+    // release a named mutex" (MutexRights.Modify), and the mutex stays held;
+    // Wine releases through any handle.
+    if ((info->access & OS_MUTANT_QUERY_STATE) == 0) {
+        w.lastError = 5;
+        return 0;
+    }
     ScriptedMutex& m = w.mutexes[info->label];
     if (!m.heldByUs) {
         Fault("ReleaseMutexHeld of a mutex not held");
@@ -1136,6 +1157,19 @@ int ReleaseMutexHeld(OsHandle mutex) {
     }
     m.heldByUs = false;
     return 1;
+}
+
+long QueryMutantCount(OsHandle mutex, long* currentCount) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(mutex, "mutex", "QueryMutantCount");
+    if (!info) return (long)0xC0000008ul;   // STATUS_INVALID_HANDLE
+    w.mutexQueries.push_back(info->label);
+    Log(Call::QueryMutant, info->label);
+    // NtQueryMutant needs MUTANT_QUERY_STATE, on Windows and on Wine 8 alike.
+    if ((info->access & OS_MUTANT_QUERY_STATE) == 0) return OS_STATUS_ACCESS_DENIED;
+    const ScriptedMutex& m = w.mutexes[info->label];
+    *currentCount = m.heldByOther || m.heldByUs ? 0 : 1;
+    return OS_STATUS_SUCCESS;
 }
 
 int GetObjectOwnerSidText(OsHandle object, char* dest, unsigned long capacity) {

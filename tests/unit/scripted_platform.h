@@ -66,6 +66,7 @@ enum class Call {
     CreateMutex,
     OpenMutex,
     ReleaseMutex,
+    QueryMutant,
     Sleep,
     OpenFolder,     // a folder opened with FILE_FLAG_BACKUP_SEMANTICS (wide)
     DriveType,
@@ -348,6 +349,7 @@ struct World {
     std::vector<Event> events;
     std::vector<std::string> mutexCreates;     // "name sddl"
     std::vector<std::string> mutexOpens;       // name
+    std::vector<std::string> mutexQueries;     // name, each NtQueryMutant
     std::vector<unsigned long> sleeps;         // milliseconds
     std::vector<FolderOpen> folderOpens;
     std::vector<ProfileRead> profileReads;
@@ -384,6 +386,7 @@ struct World {
         bool suspended = false;
         OsHandle job = nullptr;
         std::optional<unsigned long> killedWith;
+        unsigned long access = 0;           // a mutex: the rights the handle was opened with
     };
     std::map<OsHandle, HandleInfo> handles;
     struct KeyInfo {
