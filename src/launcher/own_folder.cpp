@@ -35,10 +35,11 @@ static int PointProfilePathAt(const char* folder)
     return FormatText(ProfilePath, sizeof ProfilePath, "%s\\%s", folder, PROFILE_NAME);
 }
 
-// The folder's short name where it spells in the code page and leaves room
-// for the profile's name, else ".": the directory is current already. A
-// volume without short names gives the long name back, which the code page
-// cannot spell either: only the round trip tells.
+// Names the folder by its short name where that spells in the code page and
+// leaves room for the profile's name, else by "." (the directory is current
+// already), and points ProfilePath there. A volume without short names gives
+// the long name back, which the code page cannot spell either: only the
+// round trip tells.
 static void NameFolderOtherwise(const OsWideChar* folder, char name[TEXT_CAPACITY])
 {
     OsWideChar shortFolder[WIDE_PATH_CAPACITY];
@@ -46,8 +47,10 @@ static void NameFolderOtherwise(const OsWideChar* folder, char name[TEXT_CAPACIT
     const unsigned long shortLength = GetShortPathWide(folder, shortFolder, WIDE_PATH_CAPACITY);
     shortFolder[WIDE_PATH_CAPACITY - 1] = 0;
     if (shortLength == 0 || shortLength >= WIDE_PATH_CAPACITY ||
-        !SpellInAnsi(shortFolder, name, TEXT_CAPACITY) || !PointProfilePathAt(name))
+        !SpellInAnsi(shortFolder, name, TEXT_CAPACITY) || !PointProfilePathAt(name)) {
         FormatText(name, TEXT_CAPACITY, "%s", LAUNCHER_DIRECTORY);
+        PointProfilePathAt(name);
+    }
 }
 
 StepVerdict FindOwnProfile(char startText[START_TEXT_CAPACITY])
@@ -92,7 +95,6 @@ StepVerdict FindOwnProfile(char startText[START_TEXT_CAPACITY])
     }
     if (renamedBecause != nullptr) {
         NameFolderOtherwise(ownDirectory, folder);
-        PointProfilePathAt(folder);
         FormatText(startText, START_TEXT_CAPACITY, RENAMED_FOLDER_START_LAYOUT, spelledPath,
                    renamedBecause, spelledFolder, folder);
     }

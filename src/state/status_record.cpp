@@ -112,11 +112,15 @@ StepVerdict CheckStatusFileCanBeFound(const char* commonFilesDir)
 StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState& before,
                               const ProcessEnd& installer)
 {
+    // An installer the time limit ended that recorded nothing of this run is
+    // the limit's cut, whatever else the file says.
     const int cut = installer.state == PROCESS_ENDED_BY_LIMIT;
+    const RunOutcome noSuccess = cut ? OUTCOME_INSTALLER_CUT : OUTCOME_NO_SUCCESS_RECORDED;
+    const RunOutcome staleSuccess = cut ? OUTCOME_INSTALLER_CUT : OUTCOME_STALE_STATUS;
     char statusPath[TEXT_CAPACITY];
     if (!ComposeStatusPath(commonFilesDir, statusPath)) {
         LogLine("status file: its path would be too long: no success");
-        return VerdictOf(cut ? OUTCOME_INSTALLER_CUT : OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
+        return VerdictOf(noSuccess, 0, nullptr);
     }
     const StatusFileState after = LookAtStatusFile(statusPath);
     char statusValue[TEXT_CAPACITY];
@@ -129,17 +133,17 @@ StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState&
 
     // The line above has the value, the last line the outcome.
     if (statusValue[0] != STATUS_SUCCESS)
-        return VerdictOf(cut ? OUTCOME_INSTALLER_CUT : OUTCOME_NO_SUCCESS_RECORDED, 0, nullptr);
+        return VerdictOf(noSuccess, 0, nullptr);
     // An installer that failed and left the file as it was recorded nothing:
-    // the success in it is an earlier run's.
-    // An installer whose exit code cannot be read is not known to have failed.
+    // the success in it is an earlier run's. One whose exit code cannot be
+    // read is not known to have failed.
     const int installerFailed =
         cut || (installer.state == PROCESS_ENDED && !EndedWithSuccessCode(installer));
     if (installerFailed && unchanged) {
         LogLine("no success: the installer ended with exit code %u and did not write the status "
                 "file during this run, so its %s=\"%s\" is an earlier run's",
                 installer.exitCode, STATUS_KEY, statusValue);
-        return VerdictOf(cut ? OUTCOME_INSTALLER_CUT : OUTCOME_STALE_STATUS, 0, nullptr);
+        return VerdictOf(staleSuccess, 0, nullptr);
     }
     if (unchanged)
         LogLine("success: %s begins with 1, though the file was not written during this run",
