@@ -49,10 +49,14 @@ StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlin
     LogLine("Windows Installer is busy with another installation: waiting up to %u seconds",
             seconds);
     const unsigned long start = ReadTickCount();
-    // The wait counts against the run's time limit too.
+    // The wait counts against the run's time limit too; where the limit comes
+    // first, it is the limit that keeps the installer from starting.
     unsigned long longest = seconds * MILLISECONDS_PER_SECOND;
-    if (deadlineTick != 0 && MillisecondsLeft(deadlineTick, start) < longest)
+    int limitComesFirst = 0;
+    if (deadlineTick != 0 && MillisecondsLeft(deadlineTick, start) < longest) {
         longest = MillisecondsLeft(deadlineTick, start);
+        limitComesFirst = 1;
+    }
     while (SleepOneStep(start, longest)) {
         if (LookAtWindowsInstaller() == INSTALLER_FREE) {
             LogLine("Windows Installer free after %u seconds",
@@ -60,7 +64,12 @@ StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlin
             return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
         }
     }
-    LogLine("Windows Installer still busy after %u seconds: installer not started",
-            MillisecondsSince(start) / MILLISECONDS_PER_SECOND);
+    const unsigned long waited = MillisecondsSince(start) / MILLISECONDS_PER_SECOND;
+    if (limitComesFirst) {
+        LogLine("time limit passed while Windows Installer was busy, after %u seconds of "
+                "waiting: installer not started", waited);
+        return VerdictOf(OUTCOME_TIME_LIMIT_PASSED, WINDOWS_TIMEOUT, nullptr);
+    }
+    LogLine("Windows Installer still busy after %u seconds: installer not started", waited);
     return VerdictOf(OUTCOME_INSTALLER_BUSY, WINDOWS_INSTALL_ALREADY_RUNNING, nullptr);
 }

@@ -9,5 +9,6 @@
 // on. Else tests once a second, for up to seconds, whether another
 // installation holds Windows Installer: goes on once it is free,
 // OUTCOME_INSTALLER_BUSY (logged) when it stayed busy. The wait ends at
-// deadlineTick (0: none), the run's time limit, at the latest.
+// deadlineTick (0: none), the run's time limit, at the latest: then
+// OUTCOME_TIME_LIMIT_PASSED.
 StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlineTick);

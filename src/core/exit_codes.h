@@ -32,7 +32,6 @@ enum RunOutcome {
     OUTCOME_SUCCESS_RESTART_REQUIRED,   // the same, and the installer ended with 3010
     OUTCOME_SUCCESS_RESTART_STARTED,    // the same, and the installer ended with 1641
     OUTCOME_SUCCESS_DESPITE_CODE,   // recorded, though the installer ended with a failing code
-    OUTCOME_SUCCESS_INSTALLER_CUT,  // recorded, then the time limit ended the installer
     OUTCOME_OWN_FOLDER_UNUSABLE,    // setup.exe cannot tell or use its own folder
     OUTCOME_SETUP_RUNNING,          // another setup.exe holds the run
     OUTCOME_BAD_SETTING,            // a [GENERAL] value the launcher cannot honour
@@ -48,6 +47,8 @@ enum RunOutcome {
     OUTCOME_NO_SUCCESS_RECORDED,
     OUTCOME_STALE_STATUS,           // a failing installer left an earlier run's success
     OUTCOME_INSTALLER_CUT,          // the time limit ended the installer, no success recorded
+    OUTCOME_CUT_AFTER_SUCCESS,      // success recorded, then the time limit ended the installer
+                                    // or the chain before it was done
     OUTCOME_COUNT
 };
 

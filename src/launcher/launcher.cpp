@@ -269,11 +269,16 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
     char commandText[COMMAND_READ_CAPACITY];
     ReadPostInstallCommand(1, commandText, sizeof commandText);
     const StepVerdict record = JudgeStatusRecord(CommonFilesDir, installer.before, installer.end);
-    RunEnd end = GoesOn(record) ? RunEndOf(SuccessOutcomeOf(installer.end), 0, detailed)
-                                : Stop(record, boxes, detailed);
+    if (!GoesOn(record)) {
+        RunEnd end = Stop(record, boxes, detailed);
+        end.installer = installer.end;
+        return end;
+    }
+    const ChainResult chain =
+        RunPostInstallCommands(commandText, sizeof commandText, limit, watchWindows);
+    RunEnd end = RunEndOf(SuccessOutcomeOf(installer.end, chain), 0, detailed);
     end.installer = installer.end;
-    if (GoesOn(record))
-        end.chain = RunPostInstallCommands(commandText, sizeof commandText, limit, watchWindows);
+    end.chain = chain;
     return end;
 }
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "log/windows_error.h"
+#include "profile/profile.h"
 #include "text/capacities.h"
 #include "text/text_format.h"
 
@@ -28,7 +29,8 @@ struct OutcomeRow {
     const char* layout;
     DetailedCodeRule rule;
     unsigned long code;
-    // The last line's reason; a %u stands for the installer's exit code.
+    // The last line's reason; a %u stands for the installer's exit code, a
+    // %s for what the time limit cut.
     const char* reason;
     unsigned long eventId;
     OutcomeSeverity severity;   // information is success, and nothing else is
@@ -49,11 +51,6 @@ static constexpr OutcomeRow OUTCOMES[] = {
     {OUTCOME_SUCCESS_DESPITE_CODE, "SUCCESS_DESPITE_CODE", nullptr, nullptr, CODE_FIXED,
      WINDOWS_SUCCESS, "success recorded in the status file, though the installer ended with %u",
      4, SEVERITY_INFORMATION},
-    {OUTCOME_SUCCESS_INSTALLER_CUT, "SUCCESS_INSTALLER_CUT", nullptr, nullptr, CODE_FIXED,
-     WINDOWS_SUCCESS,
-     "success recorded in the status file, though the installer ended with %u, ended by the "
-     "time limit; no post-install command ran",
-     5, SEVERITY_INFORMATION},
     {OUTCOME_OWN_FOLDER_UNUSABLE, "OWN_FOLDER_UNUSABLE", nullptr, OWN_BOX, CODE_FIXED,
      WINDOWS_INSTALL_FAILURE, "setup.exe cannot use its own folder", 10, SEVERITY_ERROR},
     {OUTCOME_SETUP_RUNNING, "SETUP_RUNNING", &KEY_SETUP_RUNNING, "%s%s", CODE_FIXED,
@@ -91,6 +88,11 @@ static constexpr OutcomeRow OUTCOMES[] = {
      SEVERITY_ERROR},
     {OUTCOME_INSTALLER_CUT, "INSTALLER_CUT", nullptr, nullptr, CODE_FIXED, WINDOWS_TIMEOUT,
      "the time limit ended the installer, which recorded no success", 34, SEVERITY_ERROR},
+    // Whatever the status file says: an engine that read success would count
+    // the machine as done, its post-install commands never run.
+    {OUTCOME_CUT_AFTER_SUCCESS, "CUT_AFTER_SUCCESS", nullptr, nullptr, CODE_FIXED,
+     WINDOWS_TIMEOUT, "success recorded in the status file, but the time limit ended %s", 35,
+     SEVERITY_ERROR},
 };
 
 // One row for each outcome, in the enum's order, each event ID its own.
@@ -134,10 +136,10 @@ RunEnd RunEndOf(RunOutcome outcome, unsigned long windowsCode, int detailed)
     return end;
 }
 
-RunOutcome SuccessOutcomeOf(const ProcessEnd& installer)
+RunOutcome SuccessOutcomeOf(const ProcessEnd& installer, const ChainResult& chain)
 {
-    if (installer.state == PROCESS_ENDED_BY_LIMIT)
-        return OUTCOME_SUCCESS_INSTALLER_CUT;
+    if (installer.state == PROCESS_ENDED_BY_LIMIT || chain.cutAt != 0)
+        return OUTCOME_CUT_AFTER_SUCCESS;
     if (installer.state != PROCESS_ENDED)
         return OUTCOME_SUCCESS;
     if (installer.exitCode == WINDOWS_SUCCESS_REBOOT_REQUIRED)
@@ -181,13 +183,41 @@ ExitDecision DecideExitCode(const RunEnd& end)
     return decision;
 }
 
+// What the time limit cut of a run whose installer had recorded success.
+static void FormatWhatWasCut(const RunEnd& end, char* dest, unsigned long capacity)
+{
+    char keyName[TEXT_CAPACITY];
+    FormatPostInstallKey(end.chain.cutAt, keyName, sizeof keyName);
+    if (end.installer.state == PROCESS_ENDED_BY_LIMIT)
+        FormatText(dest, capacity, "the installer, and no post-install command ran");
+    else if (end.chain.cutWhileRunning)
+        FormatText(dest, capacity, "post-install %s while it ran; the commands after it did "
+                                   "not run", keyName);
+    else
+        FormatText(dest, capacity, "the run before post-install %s ran", keyName);
+}
+
 void FormatRunEnd(const RunEnd& end, const ExitDecision& decision, char* dest,
                   unsigned long capacity)
 {
+    const char* layout = RowOf(end.outcome).reason;
     char reason[TEXT_CAPACITY];
-    FormatText(reason, sizeof reason, RowOf(end.outcome).reason, end.installer.exitCode);
+    if (end.outcome == OUTCOME_CUT_AFTER_SUCCESS) {
+        char cut[TEXT_CAPACITY];
+        FormatWhatWasCut(end, cut, sizeof cut);
+        FormatText(reason, sizeof reason, layout, cut);
+    } else {
+        FormatText(reason, sizeof reason, layout, end.installer.exitCode);
+    }
     char added[TEXT_CAPACITY + 64] = "";
-    if (decision.rule == EXIT_RULE_STILL_ACTIVE) {
+    // The restart the installer asked for is not in the code an engine reads.
+    if (end.outcome == OUTCOME_CUT_AFTER_SUCCESS && end.installer.state == PROCESS_ENDED &&
+        (end.installer.exitCode == WINDOWS_SUCCESS_REBOOT_REQUIRED ||
+         end.installer.exitCode == WINDOWS_SUCCESS_REBOOT_INITIATED)) {
+        FormatText(added, sizeof added, "; the installer also asked for a restart (%u), which "
+                                        "exit code %u does not carry",
+                   end.installer.exitCode, decision.code);
+    } else if (decision.rule == EXIT_RULE_STILL_ACTIVE) {
         FormatText(added, sizeof added, "; the installer ended with %u, which a caller would read "
                                         "as still running, so %u instead",
                    WINDOWS_STILL_ACTIVE, WINDOWS_INSTALL_FAILURE);

@@ -52,9 +52,9 @@ int WantsDetailedExitCodes(const char* value);
 // none); the installer not run, the chain not run.
 RunEnd RunEndOf(RunOutcome outcome, unsigned long windowsCode, int detailed);
 
-// Which success a run whose status file recorded success had, from how its
-// installer ended.
-RunOutcome SuccessOutcomeOf(const ProcessEnd& installer);
+// How a run whose status file recorded success ended, from how its installer
+// ended and what its chain did: a cut by the time limit is no success.
+RunOutcome SuccessOutcomeOf(const ProcessEnd& installer, const ChainResult& chain);
 
 // Shows or passes over the box that tells verdict's stop, if its outcome
 // has one, with the verdict's detail.

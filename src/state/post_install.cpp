@@ -18,11 +18,11 @@ static ChainResult CutAt(ChainResult chain, int number, int ended)
 {
     char keyName[TEXT_CAPACITY];
     FormatPostInstallKey(number, keyName, sizeof keyName);
-    LogLine("time limit %s %s: %s the commands after it do not run; the exit code stays the "
-            "installer's outcome",
+    LogLine("time limit %s %s: %s the commands after it do not run",
             ended ? "passed during" : "spent before", keyName,
             ended ? "it was ended, and" : "it and");
     chain.cutAt = number;
+    chain.cutWhileRunning = ended;
     return chain;
 }
 

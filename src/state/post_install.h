@@ -10,6 +10,7 @@ struct ChainResult {
     unsigned long notStarted;     // commands that could not be started
     int cutAt;                    // the command the time limit ended or kept from
                                   // starting (Command<cutAt>), 0 when it cut none
+    int cutWhileRunning;          // Command<cutAt> had started and was ended
 };
 
 // Runs the chain after the installer recorded success: commandText holds

@@ -91,7 +91,7 @@ TEST_F(TimeLimitTest, LimitEndsACmdInstallerAndTheProgramItStarted) {
               LogTexts().back());
 }
 
-TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungStaysASuccessWithoutTheChain) {
+TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungIsAFailureWithoutTheChain) {
     e2e::WriteBytes(InSet("install.cmd"), "@writer.exe\r\n@hang.exe %*\r\n");
     InstallerRecordsStatus("writer", "1");
     Behave("hang", "SleepMs", "60000");
@@ -100,15 +100,15 @@ TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungStaysASuccessWithoutT
     WatchedRun run = Launch("/s");
 
     ASSERT_TRUE(Finished(run));
-    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1460u, run.exitCode);
     EXPECT_EQ(std::vector<std::string>{}, Events("cmd1"));
     EXPECT_TRUE(LogHas("time limit spent before Command1: it and the commands after it do not run"));
-    EXPECT_EQ("exit code 0: success recorded in the status file, though the installer ended with "
-              "1460, ended by the time limit; no post-install command ran",
+    EXPECT_EQ("exit code 1460: success recorded in the status file, but the time limit ended the "
+              "installer, and no post-install command ran",
               LogTexts().back());
 }
 
-TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndTheCodeStays) {
+TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndFailsTheRun) {
     Behave("installer", "ExitCode", "3010");
     InstallerRecordsStatus("installer", "1");
     Behave("cmd1", "SleepMs", "60000");
@@ -118,13 +118,16 @@ TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndTheCodeStays) {
     WatchedRun run = Launch("/s");
 
     ASSERT_TRUE(Finished(run));
-    EXPECT_EQ(3010u, run.exitCode);
+    EXPECT_EQ(1460u, run.exitCode);
     EXPECT_EQ((std::vector<std::string>{"start", "end"}), Events("installer"));
     EXPECT_EQ(std::vector<std::string>{"start"}, Events("cmd1"));
     EXPECT_EQ(std::vector<std::string>{}, Events("cmd2"));
     EXPECT_TRUE(LogHas("time limit passed during Command1: it was ended, and the commands after it "
                        "do not run"));
-    EXPECT_EQ("exit code 3010: success, restart required", LogTexts().back());
+    EXPECT_EQ("exit code 1460: success recorded in the status file, but the time limit ended "
+              "post-install Command1 while it ran; the commands after it did not run; the "
+              "installer also asked for a restart (3010), which exit code 1460 does not carry",
+              LogTexts().back());
 }
 
 TEST_F(TimeLimitTest, BoxNobodyCanAnswerOnAServiceStationIsLoggedAndEndedByTheLimit) {

@@ -97,10 +97,6 @@ INSTANTIATE_TEST_SUITE_P(
                     0, nullptr, 0, nullptr,
                     "exit code 0: success recorded in the status file, though the installer "
                     "ended with 259"},
-        OutcomeCase{"SuccessThenTheLimitEndedTheInstaller", OUTCOME_SUCCESS_INSTALLER_CUT,
-                    kDetailed, kCut, 1460, 0, nullptr, 0, nullptr,
-                    "exit code 0: success recorded in the status file, though the installer "
-                    "ended with 1460, ended by the time limit; no post-install command ran"},
         // --- stops before anything was done
         OutcomeCase{"OwnFolder", OUTCOME_OWN_FOLDER_UNUSABLE, kPlain, kNotRun, 0, 0,
                     "setup.exe cannot use its own folder: its path names no folder.\n"
@@ -238,8 +234,7 @@ INSTANTIATE_TEST_SUITE_P(
 // a query for warnings what an engine retries.
 TEST(OutcomeSeverityTest, SuccessIsInformationRetriesAreWarningsTheRestErrors) {
     for (RunOutcome success : {OUTCOME_SUCCESS, OUTCOME_SUCCESS_RESTART_REQUIRED,
-                               OUTCOME_SUCCESS_RESTART_STARTED, OUTCOME_SUCCESS_DESPITE_CODE,
-                               OUTCOME_SUCCESS_INSTALLER_CUT})
+                               OUTCOME_SUCCESS_RESTART_STARTED, OUTCOME_SUCCESS_DESPITE_CODE})
         EXPECT_EQ(OutcomeSeverityOf(success), SEVERITY_INFORMATION) << OutcomeName(success);
     for (RunOutcome retried : {OUTCOME_SETUP_RUNNING, OUTCOME_INSTALLER_BUSY})
         EXPECT_EQ(OutcomeSeverityOf(retried), SEVERITY_WARNING) << OutcomeName(retried);
@@ -248,8 +243,75 @@ TEST(OutcomeSeverityTest, SuccessIsInformationRetriesAreWarningsTheRestErrors) {
           OUTCOME_TEMPLATE_READ_ONLY, OUTCOME_TOO_FEW_COLOURS, OUTCOME_CLIENT_NOT_INSTALLED,
           OUTCOME_NO_COMMON_FILES, OUTCOME_TIME_LIMIT_PASSED, OUTCOME_RECURSION,
           OUTCOME_INSTALLER_NOT_STARTED, OUTCOME_NO_SUCCESS_RECORDED, OUTCOME_STALE_STATUS,
-          OUTCOME_INSTALLER_CUT})
+          OUTCOME_INSTALLER_CUT, OUTCOME_CUT_AFTER_SUCCESS})
         EXPECT_EQ(OutcomeSeverityOf(failure), SEVERITY_ERROR) << OutcomeName(failure);
 }
+
+// The time limit cut a run whose installer had recorded success: never a
+// success for the engine, and the restart the installer asked for is said
+// since the code no longer carries it.
+struct CutCase {
+    const char* name;
+    bool detailed;
+    ProcessEndState installer;
+    unsigned long installerCode;
+    int cutAt;
+    int cutWhileRunning;
+    unsigned long exitCode;
+    const char* lastLine;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class CutAfterSuccessTest : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(CutAfterSuccessTest, IsAFailureThatNamesWhatWasCut) {
+    const CutCase& c = GetParam();
+    ChainResult chain;
+    std::memset(&chain, 0, sizeof chain);
+    chain.cutAt = c.cutAt;
+    chain.cutWhileRunning = c.cutWhileRunning;
+    const ProcessEnd installer = {c.installer, c.installerCode};
+    RunEnd end = RunEndOf(SuccessOutcomeOf(installer, chain), 0, c.detailed ? 1 : 0);
+    end.installer = installer;
+    end.chain = chain;
+
+    const ExitDecision exit = DecideExitCode(end);
+    char lastLine[1024];
+    FormatRunEnd(end, exit, lastLine, sizeof lastLine);
+
+    EXPECT_EQ(exit.code, c.exitCode);
+    EXPECT_STREQ(lastLine, c.lastLine);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, CutAfterSuccessTest,
+    ::testing::Values(
+        CutCase{"InstallerHungAfterRecording", kDetailed, kCut, 1460, 1, 0, 1460,
+                "exit code 1460: success recorded in the status file, but the time limit ended "
+                "the installer, and no post-install command ran"},
+        CutCase{"InstallerHungAfterRecordingPlain", kPlain, kCut, 1460, 0, 0, 1,
+                "exit code 1: success recorded in the status file, but the time limit ended "
+                "the installer, and no post-install command ran"},
+        CutCase{"CommandKeptFromStarting", kDetailed, kEnded, 0, 2, 0, 1460,
+                "exit code 1460: success recorded in the status file, but the time limit ended "
+                "the run before post-install Command2 ran"},
+        CutCase{"CommandEnded", kPlain, kEnded, 0, 3, 1, 1,
+                "exit code 1: success recorded in the status file, but the time limit ended "
+                "post-install Command3 while it ran; the commands after it did not run"},
+        CutCase{"CommandEndedAfterARestartWasAskedFor", kDetailed, kEnded, 3010, 2, 1, 1460,
+                "exit code 1460: success recorded in the status file, but the time limit ended "
+                "post-install Command2 while it ran; the commands after it did not run; the "
+                "installer also asked for a restart (3010), which exit code 1460 does not "
+                "carry"},
+        CutCase{"CommandKeptFromStartingAfterARestartStarted", kPlain, kEnded, 1641, 1, 0, 1,
+                "exit code 1: success recorded in the status file, but the time limit ended the "
+                "run before post-install Command1 ran; the installer also asked for a restart "
+                "(1641), which exit code 1 does not carry"},
+        CutCase{"InstallerFailedButRecordedThenTheChainWasCut", kDetailed, kEnded, 1603, 1, 1,
+                1460,
+                "exit code 1460: success recorded in the status file, but the time limit ended "
+                "post-install Command1 while it ran; the commands after it did not run"}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

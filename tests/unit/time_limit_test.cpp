@@ -223,7 +223,7 @@ TEST_F(TimeLimitTest, HungInstallerWithoutAStatusFileIsNoSuccessInBothModes) {
     }
 }
 
-TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungStaysASuccessWithoutTheChain) {
+TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungIsAFailureWithoutTheChain) {
     Profile("GENERAL", "TIME_LIMIT", "60");
     Profile("GENERAL", "EXIT_CODES", "DETAILED");
     Profile("PostInstall", "Command1", "tool.exe");
@@ -234,20 +234,19 @@ TEST_F(TimeLimitTest, SuccessRecordedBeforeTheInstallerHungStaysASuccessWithoutT
         TouchFile(kStatusFile, 31);
     };
 
-    EXPECT_EQ(Run("/s"), 0);
+    EXPECT_EQ(Run("/s"), 1460);
 
     EXPECT_EQ(StartedCommandLines(), Lines{kInstaller});
     EXPECT_TRUE(LogHasLineStartingWith("time limit spent before Command1: it and the commands "
-                                       "after it do not run; the exit code stays the "
-                                       "installer's outcome"));
-    EXPECT_EQ(LogLines().back(), "exit code 0: success recorded in the status file, though the "
-                                 "installer ended with 1460, ended by the time limit; no "
-                                 "post-install command ran");
+                                       "after it do not run"));
+    EXPECT_EQ(LogLines().back(), "exit code 1460: success recorded in the status file, but the "
+                                 "time limit ended the installer, and no post-install command "
+                                 "ran");
 }
 
 // --- the limit passes during the chain --------------------------------------------------
 
-TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndKeepsTheInstallersCode) {
+TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndFailsTheRun) {
     for (const char* mode : {"", "DETAILED"}) {
         ResetWorld();
         SetUp();
@@ -262,7 +261,7 @@ TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndKeepsTheInstallersCode
         world().runMillis["first.exe"] = 1000;
         world().runMillis["hangs.exe"] = kRunsForever;
 
-        EXPECT_EQ(Run("/s"), std::string(mode).empty() ? 0 : 3010) << mode;
+        EXPECT_EQ(Run("/s"), std::string(mode).empty() ? 1 : 1460) << mode;
 
         EXPECT_EQ(StartedCommandLines(), (Lines{kInstaller, "first.exe", "hangs.exe"}));
         EXPECT_EQ(JobCalls().back(), "TerminateJob:1460");
@@ -272,9 +271,16 @@ TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndKeepsTheInstallersCode
                          "time limit: 1 processes of the run's job ended with exit code 1460",
                          "Command2 ended after 14.000 s with exit code 1460",
                          "time limit passed during Command2: it was ended, and the commands "
-                         "after it do not run; the exit code stays the installer's outcome",
-                         std::string(mode).empty() ? "exit code 0: success, restart required"
-                                                   : "exit code 3010: success, restart required"}));
+                         "after it do not run",
+                         std::string(mode).empty()
+                             ? "exit code 1: success recorded in the status file, but the time "
+                               "limit ended post-install Command2 while it ran; the commands "
+                               "after it did not run; the installer also asked for a restart "
+                               "(3010), which exit code 1 does not carry"
+                             : "exit code 1460: success recorded in the status file, but the "
+                               "time limit ended post-install Command2 while it ran; the "
+                               "commands after it did not run; the installer also asked for a "
+                               "restart (3010), which exit code 1460 does not carry"}));
     }
 }
 
@@ -291,6 +297,66 @@ TEST_F(TimeLimitTest, LimitSpentOnABoxBeforeTheInstallerStartsStartsNothing) {
               "exit code 1460: the time limit passed before the installer could start");
     EXPECT_FALSE(LogHasLineStartingWith("installer: ")) << "said once, in the last line";
 }
+
+// --- the limit passes while Windows Installer is busy ---------------------------------
+
+struct InstallerWaitCutCase {
+    const char* name;
+    const char* exitCodes;
+    unsigned long boxMillis;   // the client's warning box stands this long first
+    int exitCode;
+    const char* waitLine;
+    const char* lastLine;
+};
+
+void PrintTo(const InstallerWaitCutCase& c, std::ostream* os) { *os << c.name; }
+
+class InstallerWaitCutTest : public TimeLimitTest,
+                             public ::testing::WithParamInterface<InstallerWaitCutCase> {};
+
+// The limit, not Windows Installer, kept the installer from starting: an
+// engine retries 1618 at once, and would meet the same limit again.
+TEST_P(InstallerWaitCutTest, IsTheTimeLimitsStopNotABusyWindowsInstaller) {
+    const InstallerWaitCutCase& c = GetParam();
+    Profile("GENERAL", "TIME_LIMIT", "10");
+    Profile("GENERAL", "WAIT_FOR_WINDOWS_INSTALLER", "30");
+    Profile("GENERAL", "EXIT_CODES", c.exitCodes);
+    ScriptedMutex busy;
+    busy.heldByOther = true;
+    world().mutexes["Global\\_MSIExecute"] = busy;
+    if (c.boxMillis != 0) {
+        ClientVersion(4, 70);
+        const unsigned long millis = c.boxMillis;
+        world().onBox = [millis](World& w) { w.tickCount += millis; };
+    }
+
+    EXPECT_EQ(Run("/s"), c.exitCode);
+
+    EXPECT_EQ(StartedCommandLines(), Lines{});
+    EXPECT_EQ(LogFrom("time limit passed"), (Lines{c.waitLine, c.lastLine}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, InstallerWaitCutTest,
+    ::testing::Values(
+        InstallerWaitCutCase{"MidwayDetailed", "DETAILED", 0, 1460,
+                             "time limit passed while Windows Installer was busy, after 10 "
+                             "seconds of waiting: installer not started",
+                             "exit code 1460: the time limit passed before the installer could "
+                             "start"},
+        InstallerWaitCutCase{"MidwayPlain", "", 0, 1,
+                             "time limit passed while Windows Installer was busy, after 10 "
+                             "seconds of waiting: installer not started",
+                             "exit code 1: the time limit passed before the installer could "
+                             "start"},
+        InstallerWaitCutCase{"SpentOnABoxBefore", "DETAILED", 11000, 1460,
+                             "time limit passed while Windows Installer was busy, after 0 "
+                             "seconds of waiting: installer not started",
+                             "exit code 1460: the time limit passed before the installer could "
+                             "start"}),
+    [](const ::testing::TestParamInfo<InstallerWaitCutCase>& info) {
+        return std::string(info.param.name);
+    });
 
 // --- no job of its own ------------------------------------------------------------------
 
