@@ -34,6 +34,7 @@ enum RunOutcome {
     OUTCOME_SUCCESS_DESPITE_CODE,   // recorded, though the installer ended with a failing code
     OUTCOME_OWN_FOLDER_UNUSABLE,    // setup.exe cannot tell or use its own folder
     OUTCOME_SETUP_RUNNING,          // another setup.exe holds the run
+    OUTCOME_EARLIER_INSTALLER_RUNNING,   // an earlier run's installer still runs
     OUTCOME_BAD_SETTING,            // a [GENERAL] value the launcher cannot honour
     OUTCOME_TEMPLATE_NOT_OPENED,    // the Windows code: the open's error
     OUTCOME_TEMPLATE_READ_ONLY,

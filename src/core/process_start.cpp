@@ -42,6 +42,7 @@ static unsigned long FinishStart(StartedProcess* started, OsHandle thread)
     CloseOsHandle(thread);
     if (error != 0)
         return error;
+    BeginFamily(&started->family, started->job, started->processId, started->process);
     started->startTick = ReadTickCount();
     started->startCounted = RunLogIsOpen();
     return 0;

@@ -1,6 +1,7 @@
 // Starting the installer and the post-install commands.
 #pragma once
 
+#include "core/started_programs.h"
 #include "platform/platform.h"
 
 // A started program, as the wait needs it. The caller sets job,
@@ -13,6 +14,7 @@ struct StartedProcess {
     unsigned long deadlineTick;  // when the run's time limit passes, 0 for none
     int startCounted;            // the start was timed, for the log's running time
     int watchWindows;            // log windows nobody can answer (a hidden station, a log)
+    ProgramFamily family;        // it and what it starts
 };
 
 // Starts commandLine in workingDirectory, its window shown normally and the

@@ -36,14 +36,16 @@ static void EndAtTimeLimit(const char* label, StartedProcess* started, unsigned 
     char ran[32];
     FormatSeconds(ran, sizeof ran, TicksBetween(started->startTick, now));
     LogLine("time limit passed: %s has run %s s", label, ran);
-    LogWindowsAtTimeLimit(label, started->job);
+    LogWindowsAtTimeLimit(label, &started->family);
     if (started->job != OS_NO_HANDLE) {
         unsigned long ids[OS_JOB_LIST_CAPACITY];
         unsigned long listed = 0;
         const unsigned long count = CountJobProcesses(started->job, ids, &listed);
+        char names[TEXT_CAPACITY];
+        FormatProcessNames(ids, listed, names, sizeof names);
         if (TerminateJob(started->job, TIME_LIMIT_EXIT_CODE))
-            LogLine("time limit: %u processes of the run's job ended with exit code %u", count,
-                    TIME_LIMIT_EXIT_CODE);
+            LogLine("time limit: %u processes of the run's job ended with exit code %u: %s", count,
+                    TIME_LIMIT_EXIT_CODE, names);
         else
             LogLineWithError(LastOsError(), "time limit: the run's job cannot be ended");
     } else if (TerminateOneProcess(started->process, TIME_LIMIT_EXIT_CODE)) {
@@ -69,7 +71,7 @@ static int WaitInSteps(const char* label, StartedProcess* started)
             return 0;
         const unsigned long now = ReadTickCount();
         if (started->watchWindows)
-            WatchWindows(label, &watch, started->job, now);
+            WatchWindows(label, &watch, &started->family, now);
         if (DeadlinePassed(started->deadlineTick, now)) {
             EndAtTimeLimit(label, started, now);
             return 1;

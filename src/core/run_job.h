@@ -10,13 +10,19 @@
 
 // The run's limit as the waits need it.
 struct RunLimit {
-    OsHandle job;                // OS_NO_HANDLE without a limit, or when none could be made
+    OsHandle job;                // OS_NO_HANDLE when none was made or could be made
     unsigned long deadlineTick;  // 0 for no limit
+    int waitForStartedPrograms;  // wait for what the installer started, within the limit
 };
+
+// Whether the run makes its job: always from Windows 8 on, where jobs nest;
+// on Windows 7 only where the limit or the wait needs it (wanted), since
+// there a program in our job could never make a job of its own.
+int RunNeedsJob(int wanted);
 
 // Makes the run's job, which lets a program that asks break away. Logs a
 // failure and returns OS_NO_HANDLE then: the limit then ends each started
-// process alone.
+// process alone, and what it starts is found from process snapshots.
 OsHandle MakeRunJob(void);
 
 // How many processes the job holds now (1 when it cannot be asked), and

@@ -15,46 +15,56 @@
 // A hung window answers at once under SMTO_ABORTIFHUNG; a busy one gets this long.
 static const unsigned long WINDOW_TEXT_MILLISECONDS = 500;
 static const char STATIC_CLASS[] = "STATIC";
+// A console's window: its caption is the program's path, its text nothing.
+static const char CONSOLE_CLASS[] = "ConsoleWindowClass";
 // Between the static texts of one dialog.
 static const char TEXT_SEPARATOR[] = " ";
 
-// The windows one look finds.
+// The windows one look finds: those of the family's processes only.
 struct WindowList {
-    int byJob;
-    unsigned long ownProcessId;
     unsigned long listed;
     unsigned long ids[OS_JOB_LIST_CAPACITY];
     unsigned long count;
+    unsigned long more;   // shown beyond WATCHED_WINDOW_CAPACITY
     OsWindow windows[WATCHED_WINDOW_CAPACITY];
 };
 
 static int BelongsToList(const WindowList* list, unsigned long processId)
 {
-    if (!list->byJob)
-        return processId != 0 && processId != list->ownProcessId;
     for (unsigned long i = 0; i < list->listed; ++i)
         if (list->ids[i] == processId)
             return 1;
     return 0;
 }
 
+static int IsConsoleWindow(OsWindow window)
+{
+    char className[32];
+    memset(className, 0, sizeof className);
+    GetWindowClassName(window, className, (int)sizeof className);
+    className[sizeof className - 1] = '\0';
+    return SameLetters(className, CONSOLE_CLASS);
+}
+
 static int AddShownWindow(OsWindow window, void* context)
 {
     WindowList* list = (WindowList*)context;
-    if (IsShownWindow(window) && BelongsToList(list, GetWindowProcessId(window)))
+    if (!IsShownWindow(window) || !BelongsToList(list, GetWindowProcessId(window)) ||
+        IsConsoleWindow(window))
+        return 1;
+    if (list->count < WATCHED_WINDOW_CAPACITY)
         list->windows[list->count++] = window;
-    return list->count < WATCHED_WINDOW_CAPACITY;
+    else
+        ++list->more;
+    return 1;
 }
 
-static void FindShownWindows(OsHandle job, WindowList* list)
+static void FindShownWindows(ProgramFamily* family, WindowList* list)
 {
     memset(list, 0, sizeof *list);
-    list->ownProcessId = GetOwnProcessId();
-    if (job != OS_NO_HANDLE) {
-        list->byJob = 1;
-        CountJobProcesses(job, list->ids, &list->listed);
-    }
-    ListTopWindows(AddShownWindow, list);
+    list->listed = ListFamilyIds(family, list->ids);
+    if (list->listed != 0)
+        ListTopWindows(AddShownWindow, list);
 }
 
 // The window's text, terminated and measured here, never cut inside a
@@ -98,20 +108,25 @@ static int AddStaticText(OsWindow child, void* context)
     return 0;
 }
 
-static void LogWindow(const char* label, const char* what, OsWindow window)
+// 0 for a window with neither caption nor text: nothing to tell.
+static int LogWindow(const char* label, const char* what, OsWindow window)
 {
     char caption[TEXT_CAPACITY];
     StaticTexts texts;
     ReadText(window, caption, sizeof caption);
     memset(&texts, 0, sizeof texts);
     ListChildWindows(window, AddStaticText, &texts);
+    if (caption[0] == '\0' && texts.text[0] == '\0')
+        return 0;
     LogLine("%s %s: \"%s\": \"%s\"", label, what, caption, texts.text);
+    return 1;
 }
 
-void WatchWindows(const char* label, WindowWatch* watch, OsHandle job, unsigned long now)
+void WatchWindows(const char* label, WindowWatch* watch, ProgramFamily* family,
+                  unsigned long now)
 {
     WindowList list;
-    FindShownWindows(job, &list);
+    FindShownWindows(family, &list);
     WindowWatch next;
     memset(&next, 0, sizeof next);
     for (unsigned long i = 0; i < list.count; ++i) {
@@ -123,6 +138,7 @@ void WatchWindows(const char* label, WindowWatch* watch, OsHandle job, unsigned 
                 next.logged[i] = watch->logged[seen];
             }
         if (!next.logged[i] && TicksBetween(next.firstSeenTick[i], now) >= UNANSWERED_WINDOW_MILLISECONDS) {
+            // One with nothing to tell is passed over for good, not looked at again.
             LogWindow(label, "shows a window nobody can answer", list.windows[i]);
             next.logged[i] = 1;
         }
@@ -131,12 +147,15 @@ void WatchWindows(const char* label, WindowWatch* watch, OsHandle job, unsigned 
     *watch = next;
 }
 
-void LogWindowsAtTimeLimit(const char* label, OsHandle job)
+void LogWindowsAtTimeLimit(const char* label, ProgramFamily* family)
 {
     WindowList list;
-    FindShownWindows(job, &list);
-    if (list.count == 0)
-        LogLine("%s shows no visible window at the time limit", label);
+    FindShownWindows(family, &list);
+    unsigned long logged = 0;
     for (unsigned long i = 0; i < list.count; ++i)
-        LogWindow(label, "showed a window at the time limit", list.windows[i]);
+        logged += LogWindow(label, "showed a window at the time limit", list.windows[i]);
+    if (logged == 0 && list.more == 0)
+        LogLine("%s shows no visible window at the time limit", label);
+    if (list.more != 0)
+        LogLine("%s showed %u more windows at the time limit than are logged", label, list.more);
 }

@@ -2,6 +2,7 @@
 // and text, for the log. Nothing here clicks or closes anything.
 #pragma once
 
+#include "core/started_programs.h"
 #include "platform/platform.h"
 
 // Most windows one look follows.
@@ -19,10 +20,12 @@ struct WindowWatch {
 #define UNANSWERED_WINDOW_MILLISECONDS 10000ul
 
 // One look during the wait for label's program: each visible top-level
-// window of the job's processes (without a job: of this desktop, setup.exe's
-// own aside) that has stood UNANSWERED_WINDOW_MILLISECONDS by now is logged
-// once.
-void WatchWindows(const char* label, WindowWatch* watch, OsHandle job, unsigned long now);
+// window of its family's processes that has stood
+// UNANSWERED_WINDOW_MILLISECONDS by now is logged once. Console windows, and
+// windows with neither caption nor text, tell nothing and are left out.
+void WatchWindows(const char* label, WindowWatch* watch, ProgramFamily* family,
+                  unsigned long now);
 
-// Logs every such window as it stands now, at the time limit.
-void LogWindowsAtTimeLimit(const char* label, OsHandle job);
+// Logs every such window as it stands now, at the time limit, and how many
+// more stood than a look follows.
+void LogWindowsAtTimeLimit(const char* label, ProgramFamily* family);

@@ -25,6 +25,8 @@
 #include "profile/message_report.h"
 #include "profile/profile.h"
 #include "profile/seconds_setting.h"
+#include "profile/switch_setting.h"
+#include "state/earlier_run.h"
 #include "state/post_install.h"
 #include "state/run_guard.h"
 #include "state/status_record.h"
@@ -38,8 +40,9 @@ static const char LAUNCHER_DIRECTORY[] = ".";
 
 // What the run holds until its last line is written.
 struct RunHolds {
-    OsHandle guard;   // the run guard, OS_NO_HANDLE when not taken
-    OsHandle job;     // the run's job, OS_NO_HANDLE when none was made
+    OsHandle guard;          // the run guard, OS_NO_HANDLE when not taken
+    OsHandle job;            // the run's job, OS_NO_HANDLE when none was made
+    int installerRecorded;   // the installer's record for the next run was written
 };
 
 static void ReleaseRunHolds(const RunHolds& holds)
@@ -131,7 +134,7 @@ struct InstallerRun {
 // Starts the installer and waits for it. Where the code page lost
 // arguments, the program text and the whole UTF-16 arguments are started.
 static InstallerRun RunInstaller(const char* argumentText, const OsWideChar* wideArguments,
-                                 const RunLimit& limit, int watchWindows)
+                                 const RunLimit& limit, int watchWindows, RunHolds* holds)
 {
     InstallerRun run;
     memset(&run, 0, sizeof run);
@@ -178,7 +181,18 @@ static InstallerRun RunInstaller(const char* argumentText, const OsWideChar* wid
         run.verdict = VerdictOf(OUTCOME_INSTALLER_NOT_STARTED, startError, programText);
         return run;
     }
+    holds->installerRecorded =
+        RecordRunningInstaller(programText, installer.processId, installer.process);
     run.end = WaitForProcessEnd("installer", &installer);
+    // What it started and left running: a hand-off writes the status file late.
+    if (limit.waitForStartedPrograms && run.end.state != PROCESS_ENDED_BY_LIMIT) {
+        if (installer.family.job == OS_NO_HANDLE)
+            LogLine("%s=1: the installer is in no job of the run, so the programs it started "
+                    "are not waited for", KEY_WAIT_FOR_STARTED_PROGRAMS.name);
+        else if (!WaitForProgramsLeft("installer", &installer.family, limit.deadlineTick))
+            run.end.state = PROCESS_ENDED_BY_LIMIT;
+    }
+    LogProgramsLeft("installer", &installer.family);
     return run;
 }
 
@@ -228,16 +242,25 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
 
     unsigned long installerWait = 0;
     unsigned long limitSeconds = 0;
+    int waitForStarted = 0;
     char waitValue[TEXT_CAPACITY];
     char limitValue[TEXT_CAPACITY];
+    char startedValue[TEXT_CAPACITY];
     StepVerdict verdict = TakeRunGuard(&holds->guard);
+    if (GoesOn(verdict))
+        verdict = CheckEarlierRunsInstaller();
     if (GoesOn(verdict))
         verdict = ReadSecondsSetting(KEY_WAIT_FOR_WINDOWS_INSTALLER, &installerWait, waitValue);
     if (GoesOn(verdict))
         verdict = ReadSecondsSetting(KEY_TIME_LIMIT, &limitSeconds, limitValue);
+    if (GoesOn(verdict))
+        verdict = ReadSwitchSetting(KEY_WAIT_FOR_STARTED_PROGRAMS, &waitForStarted, startedValue);
     if (!GoesOn(verdict))
         return Stop(verdict, boxes, detailed);
     LogTimeLimit(limitValue, limitSeconds);
+    if (waitForStarted)
+        LogLine("%s=\"%s\": the status file is read once every program the installer started "
+                "has ended", KEY_WAIT_FOR_STARTED_PROGRAMS.name, startedValue);
     const unsigned long deadlineTick = DeadlineFrom(startTick, limitSeconds);
 
     // Stale markers go first: a stop by any later check still leaves the
@@ -256,10 +279,11 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
         verdict = WaitForWindowsInstaller(installerWait, deadlineTick);
     if (!GoesOn(verdict))
         return Stop(verdict, boxes, detailed);
-    if (deadlineTick != 0)
+    if (RunNeedsJob(deadlineTick != 0 || waitForStarted))
         holds->job = MakeRunJob();
-    const RunLimit limit = {holds->job, deadlineTick};
-    const InstallerRun installer = RunInstaller(argumentText, wideArguments, limit, watchWindows);
+    const RunLimit limit = {holds->job, deadlineTick, waitForStarted};
+    const InstallerRun installer =
+        RunInstaller(argumentText, wideArguments, limit, watchWindows, holds);
     if (!GoesOn(installer.verdict))
         return Stop(installer.verdict, boxes, detailed);
 
@@ -286,8 +310,10 @@ int RunLauncher(const char* argumentText)
 {
     // The time limit counts from here.
     const unsigned long startTick = ReadTickCount();
-    RunHolds holds = {OS_NO_HANDLE, OS_NO_HANDLE};
+    RunHolds holds = {OS_NO_HANDLE, OS_NO_HANDLE, 0};
     const RunEnd end = RunSequence(argumentText, startTick, &holds);
+    if (holds.installerRecorded)
+        RemoveRunningInstallerRecord();
     const ExitDecision exit = DecideExitCode(end);
     char lastLine[2 * TEXT_CAPACITY];
     FormatRunEnd(end, exit, lastLine, sizeof lastLine);

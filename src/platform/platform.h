@@ -33,6 +33,11 @@ typedef void* OsWindow;     // HWND
 // With KEY_READ: the 64-bit registry view, which a 32-bit program does not
 // read by default on 64-bit Windows.
 #define OS_KEY_WOW64_64KEY 0x0100ul
+#define OS_KEY_SET_VALUE 0x0002ul
+#define OS_KEY_QUERY_VALUE 0x0001ul
+#define OS_REG_DWORD 4ul
+#define OS_REG_QWORD 11ul
+#define OS_REG_SZ 1ul
 
 // Files
 #define OS_GENERIC_READ 0x80000000ul
@@ -61,6 +66,8 @@ typedef void* OsWindow;     // HWND
 #define OS_NORMAL_PRIORITY_CLASS 0x20ul
 #define OS_INFINITE 0xFFFFFFFFul
 #define OS_CREATE_SUSPENDED 0x4ul
+// OpenProcess: enough to read its times and whether it is in a job, and to wait.
+#define OS_PROCESS_QUERY_LIMITED_INFORMATION 0x1000ul
 // What GetExitCodeProcess gives for a process that has not ended.
 #define OS_STILL_ACTIVE 259ul
 
@@ -300,6 +307,20 @@ long QueryRegistryValue(OsKey key, const char* valueName, unsigned long* type,
 // RegCloseKey(key).
 long CloseRegistryKey(OsKey key);
 
+// RegCreateKeyExA(parent, subKey, 0, no class, REG_OPTION_VOLATILE, access,
+// no security attributes, result, no disposition): a key that is gone when
+// Windows restarts. Returns the status; *result is written only on success.
+long CreateVolatileRegistryKey(OsKey parent, const char* subKey, unsigned long access,
+                               OsKey* result);
+
+// RegSetValueExA(key, valueName, 0, type, data, size). Returns the status.
+long SetRegistryValue(OsKey key, const char* valueName, unsigned long type,
+                      const unsigned char* data, unsigned long size);
+
+// RegDeleteKeyExA(parent, subKey, view, 0): view is OS_KEY_WOW64_64KEY or 0.
+// Returns the status.
+long DeleteRegistryKey(OsKey parent, const char* subKey, unsigned long view);
+
 // ===== Programs, waits and jobs ==============================================================
 
 // CreateProcessA(no application name, commandLine, no security attributes,
@@ -359,6 +380,27 @@ int TerminateJob(OsHandle job, unsigned long exitCode);
 // counts and the ids it has room for. Returns what the call returned.
 int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
                        unsigned long* active, unsigned long* listed);
+
+// OpenProcess(access, not inheritable, processId). OS_NO_HANDLE on failure.
+OsHandle OpenProcessById(unsigned long access, unsigned long processId);
+
+// GetProcessTimes(process): on success *created is its creation time, the
+// FILETIME as one number.
+int GetProcessCreationTime(OsHandle process, unsigned long long* created);
+
+// IsProcessInJob(process, job, inJob).
+int IsProcessInTheJob(OsHandle process, OsHandle job, int* inJob);
+
+// Receives one process of a snapshot: its id, its parent's id (which may by
+// now be another process's) and its program's file name, terminated. A
+// visitor returns 0 to end the listing.
+typedef int (*OsProcessVisitor)(unsigned long processId, unsigned long parentId,
+                                const OsWideChar* exeName, void* context);
+
+// CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS), Process32FirstW and
+// Process32NextW: visit(...) for each process, szExeFile terminated here;
+// CloseHandle. Returns 0 when the snapshot could not be made.
+int ListProcesses(OsProcessVisitor visit, void* context);
 
 // ===== Named objects and accounts: mutexes, owners, the token ================================
 

@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <sddl.h>
 #include <aclapi.h>
+#include <tlhelp32.h>
 
 // The logic spells Windows' numbers without <windows.h>; each must be Windows' own.
 // The four handle values (OS_NO_HANDLE, OS_INVALID_HANDLE, OS_NO_KEY,
@@ -16,6 +17,11 @@ static_assert(OS_ERROR_SUCCESS == ERROR_SUCCESS, "OS_ERROR_SUCCESS");
 static_assert(OS_ERROR_MORE_DATA == ERROR_MORE_DATA, "OS_ERROR_MORE_DATA");
 static_assert(OS_KEY_READ == KEY_READ, "OS_KEY_READ");
 static_assert(OS_KEY_WOW64_64KEY == KEY_WOW64_64KEY, "OS_KEY_WOW64_64KEY");
+static_assert(OS_KEY_SET_VALUE == KEY_SET_VALUE && OS_KEY_QUERY_VALUE == KEY_QUERY_VALUE, "keys");
+static_assert(OS_REG_DWORD == REG_DWORD && OS_REG_QWORD == REG_QWORD && OS_REG_SZ == REG_SZ,
+              "value types");
+static_assert(OS_PROCESS_QUERY_LIMITED_INFORMATION == PROCESS_QUERY_LIMITED_INFORMATION,
+              "OS_PROCESS_QUERY_LIMITED_INFORMATION");
 static_assert(OS_GENERIC_READ == GENERIC_READ, "OS_GENERIC_READ");
 static_assert(OS_FILE_APPEND_DATA == FILE_APPEND_DATA, "OS_FILE_APPEND_DATA");
 static_assert(OS_FILE_SHARE_READ == FILE_SHARE_READ, "OS_FILE_SHARE_READ");
@@ -611,6 +617,28 @@ long CloseRegistryKey(OsKey key)
     return RegCloseKey((HKEY)key);
 }
 
+long CreateVolatileRegistryKey(OsKey parent, const char* subKey, unsigned long access,
+                               OsKey* result)
+{
+    HKEY key = NULL;
+    const LONG status = RegCreateKeyExA((HKEY)parent, subKey, 0, NULL, REG_OPTION_VOLATILE,
+                                        access, NULL, &key, NULL);
+    if (status == ERROR_SUCCESS)
+        *result = key;
+    return status;
+}
+
+long SetRegistryValue(OsKey key, const char* valueName, unsigned long type,
+                      const unsigned char* data, unsigned long size)
+{
+    return RegSetValueExA((HKEY)key, valueName, 0, type, data, size);
+}
+
+long DeleteRegistryKey(OsKey parent, const char* subKey, unsigned long view)
+{
+    return RegDeleteKeyExA((HKEY)parent, subKey, view, 0);
+}
+
 static void CopyFoundName(const WIN32_FIND_DATAA& found, char name[OS_FIND_NAME_CAPACITY])
 {
     lstrcpynA(name, found.cFileName, OS_FIND_NAME_CAPACITY);
@@ -741,6 +769,49 @@ int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
     for (DWORD i = 0; i < list.head.NumberOfProcessIdsInList && i < OS_JOB_LIST_CAPACITY; ++i)
         ids[i] = (unsigned long)list.head.ProcessIdList[i];
     return got;
+}
+
+OsHandle OpenProcessById(unsigned long access, unsigned long processId)
+{
+    return OpenProcess(access, FALSE, processId);
+}
+
+int GetProcessCreationTime(OsHandle process, unsigned long long* created)
+{
+    FILETIME creation, exit, kernel, user;
+    if (!GetProcessTimes(process, &creation, &exit, &kernel, &user))
+        return 0;
+    *created = Join(creation.dwHighDateTime, creation.dwLowDateTime);
+    return 1;
+}
+
+int IsProcessInTheJob(OsHandle process, OsHandle job, int* inJob)
+{
+    BOOL result = FALSE;
+    if (!IsProcessInJob(process, job, &result))
+        return 0;
+    *inJob = result != FALSE;
+    return 1;
+}
+
+int ListProcesses(OsProcessVisitor visit, void* context)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    PROCESSENTRY32W entry;
+    ZeroMemory(&entry, sizeof entry);
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
+        entry.szExeFile[MAX_PATH - 1] = 0;
+        if (!visit(entry.th32ProcessID, entry.th32ParentProcessID,
+                   (const OsWideChar*)entry.szExeFile, context))
+            break;
+        entry.dwSize = sizeof entry;
+    }
+    CloseHandle(snapshot);
+    return 1;
 }
 
 struct WindowVisit {

@@ -35,6 +35,7 @@ extern const ProfileKey KEY_EXIT_CODES;
 extern const ProfileKey KEY_UNATTENDED;
 extern const ProfileKey KEY_WAIT_FOR_WINDOWS_INSTALLER;
 extern const ProfileKey KEY_TIME_LIMIT;
+extern const ProfileKey KEY_WAIT_FOR_STARTED_PROGRAMS;
 extern const ProfileKey KEY_SOFTWARE;
 extern const ProfileKey KEY_NOVELL;
 extern const ProfileKey KEY_NETWAREWORKSTATION;

@@ -127,5 +127,6 @@ void LauncherTest::ExpectStartedInLauncherDirectory(const std::string& commandLi
     const ProcessStart* start = StartOf(commandLine);
     ASSERT_NE(start, nullptr) << commandLine << " was not started";
     EXPECT_EQ(start->workingDirectory, ".");
-    EXPECT_EQ(start->creationFlags, 0x20ul) << "NORMAL_PRIORITY_CLASS";
+    // Suspended until it has joined the run's job, where there is one.
+    EXPECT_EQ(start->creationFlags & ~0x4ul, 0x20ul) << "NORMAL_PRIORITY_CLASS";
 }

@@ -193,7 +193,8 @@ TEST_F(LauncherTest, EveryRegistryKeyIsOpenedForReadingOnly) {
     EXPECT_EQ(Run(""), 0);
     ASSERT_FALSE(world().registryOpens.empty());
     for (const RegistryOpen& open : world().registryOpens) {
-        EXPECT_EQ(open.access, 0x20019ul) << open.parent << "\\" << open.subKey;
+        // KEY_READ, in the 64-bit view or not.
+        EXPECT_EQ(open.access & ~0x100ul, 0x20019ul) << open.parent << "\\" << open.subKey;
     }
 }
 

@@ -577,7 +577,8 @@ TEST_F(RunLogTest, WindowsVersionWithoutAnUpdateRevision) {
 TEST_F(RunLogTest, ContextIsNotAskedWithoutALog) {
     world().computerName.reset();   // a query would be seen as a fault-free call; count instead
     Run("/s");
-    EXPECT_EQ(CountOf(Call::WindowsVersion), 0) << "asked only for the log or for session 0";
+    EXPECT_EQ(CountOf(Call::WindowsVersion), 1)
+        << "asked only for the log, for session 0 or for the job (jobs nest from Windows 8 on)";
     EXPECT_EQ(CountOf(Call::SessionId), 1) << "the box policy's one question";
 }
 

@@ -662,6 +662,14 @@ unsigned long LastOsError(void) {
     return TheWorld().lastError;
 }
 
+// A child whose running time is up has ended by itself.
+static void EndChildrenWhoseTimeIsUp(World& w) {
+    for (ChildProcess& child : w.children)
+        if (child.running && child.runMillis != kRunsForever &&
+            static_cast<unsigned int>(w.tickCount - child.startTick) >= child.runMillis)
+            child.running = false;
+}
+
 // A started (or resumed) program runs: it starts its own programs, in its job.
 static void StartRunning(OsHandle process) {
     World& w = TheWorld();
@@ -670,9 +678,24 @@ static void StartRunning(OsHandle process) {
     info.startTick = w.tickCount;
     auto count = w.childCounts.find(info.label);
     if (count != w.childCounts.end())
-        for (int i = 0; i < count->second; ++i)
-            w.children.push_back(ChildProcess{9000 + static_cast<unsigned long>(w.children.size()),
-                                              info.job, true, 0});
+        for (int i = 0; i < count->second; ++i) {
+            ChildProcess child{9000 + static_cast<unsigned long>(w.children.size()), info.job,
+                               true, 0};
+            child.parentId = info.processId;
+            child.startTick = w.tickCount;
+            w.children.push_back(child);
+        }
+    auto plans = w.childPlans.find(info.label);
+    if (plans != w.childPlans.end())
+        for (const ChildPlan& plan : plans->second) {
+            ChildProcess child{9000 + static_cast<unsigned long>(w.children.size()), info.job,
+                               true, 0};
+            child.parentId = info.processId;
+            child.exeName = plan.exeName;
+            child.startTick = w.tickCount;
+            child.runMillis = plan.runMillis;
+            w.children.push_back(child);
+        }
     auto hook = w.onProcessStart.find(info.label);
     if (hook != w.onProcessStart.end()) hook->second(w);
 }
@@ -731,6 +754,15 @@ unsigned long WaitForObject(OsHandle process, unsigned long milliseconds) {
     World& w = TheWorld();
     w.waits.push_back(process);
     w.waitTimeouts.push_back(milliseconds);
+    auto opened = w.handles.find(process);
+    if (opened != w.handles.end() && opened->second.kind == "opened") {
+        Log(Call::WaitProcess, opened->second.label);
+        if (milliseconds != 0) Fault("a process opened by id waited on for longer than a look");
+        ScriptedProcessView view;
+        return FindProcessById(w, opened->second.processId, &view) && view.running
+                   ? OS_WAIT_TIMEOUT
+                   : 0;
+    }
     auto mutexHandle = w.handles.find(process);
     if (mutexHandle != w.handles.end() && mutexHandle->second.kind == "mutex") {
         Log(Call::WaitProcess, "mutex:" + mutexHandle->second.label);
@@ -1686,6 +1718,12 @@ int AssignToJob(OsHandle job, OsHandle process) {
         w.lastError = *w.assignError;
         return 0;
     }
+    const bool nests = !w.windowsVersion || w.windowsVersion->major > 6 ||
+                       (w.windowsVersion->major == 6 && w.windowsVersion->minor >= 2);
+    if (w.launcherInJob && !nests) {
+        w.lastError = 5;
+        return 0;
+    }
     info->job = job;
     return 1;
 }
@@ -1736,6 +1774,7 @@ int TerminateOneProcess(OsHandle process, unsigned long exitCode) {
 int QueryJobProcessIds(OsHandle job, unsigned long ids[OS_JOB_LIST_CAPACITY],
                        unsigned long* active, unsigned long* listed) {
     World& w = TheWorld();
+    EndChildrenWhoseTimeIsUp(w);
     *active = 0;
     *listed = 0;
     if (!OpenHandle(job, "job", "QueryJobProcessIds")) return 0;
@@ -1859,4 +1898,188 @@ int ReadWindowText(OsWindow window, char* dest, unsigned long capacity, unsigned
     if (capacity != 0) dest[n] = '\0';
     *copied = static_cast<unsigned long>(n);
     return 1;
+}
+
+// --- processes by id, the snapshot --------------------------------------------------------
+
+namespace scripted {
+
+// A FILETIME for a tick: the scripted machine started at 2026-12-18 08:00 UTC.
+unsigned long long FileTimeOfTick(unsigned int tick) {
+    return 134106912000000000ull + static_cast<unsigned long long>(tick) * 10000ull;
+}
+
+bool FindProcessById(World& w, unsigned long processId, ScriptedProcessView* view) {
+    EndChildrenWhoseTimeIsUp(w);
+    if (processId == w.processId) {
+        *view = ScriptedProcessView{processId, 1, "setup.exe", FileTimeOfTick(0), true, nullptr};
+        return true;
+    }
+    for (const auto& [handle, info] : w.handles)
+        if (info.kind == "process" && info.processId == processId) {
+            std::string program = info.label.substr(0, info.label.find(' '));
+            size_t slash = program.find_last_of("\\/");
+            if (slash != std::string::npos) program = program.substr(slash + 1);
+            *view = ScriptedProcessView{processId, w.processId, program,
+                                        FileTimeOfTick(info.startTick), !info.ended, info.job};
+            return true;
+        }
+    for (const ChildProcess& child : w.children)
+        if (child.processId == processId) {
+            *view = ScriptedProcessView{processId, child.parentId, child.exeName,
+                                        FileTimeOfTick(child.startTick), child.running, child.job};
+            return true;
+        }
+    for (const OtherProcess& other : w.otherProcesses)
+        if (other.processId == processId) {
+            *view = ScriptedProcessView{processId, other.parentId, other.exeName, other.created,
+                                        other.running, nullptr};
+            return true;
+        }
+    return false;
+}
+
+}  // namespace scripted
+
+OsHandle OpenProcessById(unsigned long access, unsigned long processId) {
+    World& w = TheWorld();
+    Log(Call::OpenProcess, std::to_string(processId));
+    ScriptedProcessView view;
+    // A process that has ended and whose last handle is closed is gone: its
+    // id opens nothing (ERROR_INVALID_PARAMETER).
+    if (!FindProcessById(w, processId, &view) || !view.running) {
+        w.lastError = 87;
+        return OS_NO_HANDLE;
+    }
+    OsHandle handle = NewHandle("opened", "pid:" + std::to_string(processId));
+    w.handles[handle].processId = processId;
+    w.handles[handle].access = access;
+    return handle;
+}
+
+int GetProcessCreationTime(OsHandle process, unsigned long long* created) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(process, "", "GetProcessCreationTime");
+    if (!info || (info->kind != "process" && info->kind != "opened")) {
+        Fault("GetProcessCreationTime on a handle that is no process");
+        return 0;
+    }
+    // GetProcessTimes needs PROCESS_QUERY_LIMITED_INFORMATION.
+    if (info->kind == "opened" && (info->access & OS_PROCESS_QUERY_LIMITED_INFORMATION) == 0) {
+        w.lastError = 5;
+        return 0;
+    }
+    ScriptedProcessView view;
+    if (!FindProcessById(w, info->processId, &view)) return 0;
+    *created = view.created;
+    return 1;
+}
+
+int IsProcessInTheJob(OsHandle process, OsHandle job, int* inJob) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(process, "", "IsProcessInTheJob");
+    if (!info || !OpenHandle(job, "job", "IsProcessInTheJob")) return 0;
+    ScriptedProcessView view;
+    if (!FindProcessById(w, info->processId, &view)) return 0;
+    *inJob = view.job == job ? 1 : 0;
+    return 1;
+}
+
+int ListProcesses(OsProcessVisitor visit, void* context) {
+    World& w = TheWorld();
+    Log(Call::ListProcesses, "");
+    if (w.snapshotFails) {
+        w.lastError = 5;
+        return 0;
+    }
+    std::vector<unsigned long> ids{w.processId};
+    for (const auto& [handle, info] : w.handles)
+        if (info.kind == "process" && !info.ended) ids.push_back(info.processId);
+    EndChildrenWhoseTimeIsUp(w);
+    for (const ChildProcess& child : w.children)
+        if (child.running) ids.push_back(child.processId);
+    for (const OtherProcess& other : w.otherProcesses)
+        if (other.running) ids.push_back(other.processId);
+    for (unsigned long id : ids) {
+        ScriptedProcessView view;
+        if (!FindProcessById(w, id, &view)) continue;
+        std::u16string name(view.exeName.begin(), view.exeName.end());
+        if (!visit(id, view.parentId, reinterpret_cast<const OsWideChar*>(name.c_str()), context))
+            break;
+    }
+    return 1;
+}
+
+// --- the volatile record --------------------------------------------------------------------
+
+long CreateVolatileRegistryKey(OsKey parent, const char* subKey, unsigned long access,
+                               OsKey* result) {
+    World& w = TheWorld();
+    Log(Call::RegCreate, subKey ? subKey : "<null>");
+    if (parent != OS_HKEY_LOCAL_MACHINE || !subKey || !result) {
+        Fault("CreateVolatileRegistryKey outside HKLM or with a null argument");
+        return kErrorInvalidHandle;
+    }
+    if (!w.machineKeysWritable) return kErrorAccessDenied;
+    RegistryKey* from = (access & OS_KEY_WOW64_64KEY) && w.separate64BitView ? &w.localMachine64
+                                                                             : &w.localMachine;
+    RegistryKey* node = from;
+    std::vector<std::string> parts = SplitKeyPath(subKey);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        auto& slot = node->subKeys[Lower(parts[i])];
+        if (!slot) {
+            // Only the last part is made here: a volatile key under a key
+            // that is not there would need that key made too.
+            if (i + 1 != parts.size()) return kErrorFileNotFound;
+            slot = std::make_unique<RegistryKey>();
+            slot->isVolatile = true;
+        }
+        node = slot.get();
+    }
+    w.nextKey += 4;
+    OsKey key = reinterpret_cast<OsKey>(w.nextKey);
+    w.keys[key] = World::KeyInfo{std::string(subKey), node, true};
+    *result = key;
+    return OS_ERROR_SUCCESS;
+}
+
+long SetRegistryValue(OsKey key, const char* valueName, unsigned long type,
+                      const unsigned char* data, unsigned long size) {
+    World& w = TheWorld();
+    auto it = w.keys.find(key);
+    Log(Call::RegSet, (it != w.keys.end() ? it->second.path : std::string("<unknown key>")) +
+                          ":" + (valueName ? valueName : ""));
+    if (it == w.keys.end() || !it->second.open || !valueName) {
+        Fault("SetRegistryValue on a key that is not open");
+        return kErrorInvalidHandle;
+    }
+    RegistryValue value;
+    value.type = type;
+    value.bytes.assign(data, data + size);
+    it->second.node->values[Lower(valueName)] = value;
+    return OS_ERROR_SUCCESS;
+}
+
+long DeleteRegistryKey(OsKey parent, const char* subKey, unsigned long view) {
+    World& w = TheWorld();
+    Log(Call::RegDelete, subKey ? subKey : "<null>");
+    if (parent != OS_HKEY_LOCAL_MACHINE || !subKey) {
+        Fault("DeleteRegistryKey outside HKLM");
+        return kErrorInvalidHandle;
+    }
+    if (!w.machineKeysWritable) return kErrorAccessDenied;
+    RegistryKey* node = (view & OS_KEY_WOW64_64KEY) && w.separate64BitView ? &w.localMachine64
+                                                                           : &w.localMachine;
+    std::vector<std::string> parts = SplitKeyPath(subKey);
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+        auto next = node->subKeys.find(Lower(parts[i]));
+        if (next == node->subKeys.end()) return kErrorFileNotFound;
+        node = next->second.get();
+    }
+    auto last = node->subKeys.find(Lower(parts.back()));
+    if (last == node->subKeys.end()) return kErrorFileNotFound;
+    // RegDeleteKeyEx deletes a key without subkeys only.
+    if (!last->second->subKeys.empty()) return kErrorAccessDenied;
+    node->subKeys.erase(last);
+    return OS_ERROR_SUCCESS;
 }

@@ -73,6 +73,11 @@ enum class Call {
     Job,          // "CreateJob", "Limits:0x800", "Assign:<line>", "Resume:<line>",
                   // "TerminateJob:1460", "TerminateProcess:<line>:1460"
     ListWindows,
+    OpenProcess,     // the process id
+    ListProcesses,
+    RegCreate,       // the key made volatile
+    RegSet,          // "<key>:<value name>"
+    RegDelete,
 };
 
 // What the window-station query answers.
@@ -171,6 +176,7 @@ struct RegistryValue {
 struct RegistryKey {
     bool allowsRead = true;
     bool allowsFullAccess = true;
+    bool isVolatile = false;   // made with REG_OPTION_VOLATILE: gone at restart
     std::map<std::string, RegistryValue> values;                 // lower-case names
     std::map<std::string, std::unique_ptr<RegistryKey>> subKeys;  // lower-case names
 };
@@ -220,10 +226,40 @@ struct ChildProcess {
     OsHandle job;      // the job it belongs to, or none
     bool running;
     unsigned long exitCode;
+    unsigned long parentId = 0;
+    std::string exeName = "child.exe";
+    unsigned int startTick = 0;
+    unsigned long runMillis = 0xFFFFFFFFul;   // for ever
+};
+
+// What a started program starts: the program's file name and how long it runs.
+struct ChildPlan {
+    std::string exeName;
+    unsigned long runMillis;
+};
+
+// A process no started program made (another program, an earlier run's
+// installer), as a snapshot shows it.
+struct OtherProcess {
+    unsigned long processId;
+    unsigned long parentId;
+    std::string exeName;
+    unsigned long long created;   // FILETIME
+    bool running = true;
 };
 
 // How long a program that is waited for in steps runs: for ever.
 constexpr unsigned long kRunsForever = 0xFFFFFFFFul;
+
+// One process as the scripted machine knows it, by id.
+struct ScriptedProcessView {
+    unsigned long processId;
+    unsigned long parentId;
+    std::string exeName;
+    unsigned long long created;
+    bool running;
+    OsHandle job;
+};
 
 // What a test arranges, and what the scripted calls record.
 struct World {
@@ -339,6 +375,18 @@ struct World {
     std::map<std::string, std::function<void(World&)>> onProcessStart;
     // How many programs each program starts; they stay in its job.
     std::map<std::string, int> childCounts;
+    // ... or, by the program that starts them, the programs it starts.
+    std::map<std::string, std::vector<ChildPlan>> childPlans;
+    std::vector<OtherProcess> otherProcesses;
+    bool snapshotFails = false;
+    // setup.exe was started in a job of its engine's: on Windows 7 a process
+    // belongs to one job only, and AssignProcessToJobObject fails with
+    // access denied for any of its children ("A process can be associated
+    // with only one job" before Windows 8, MSDN, Nested Jobs).
+    bool launcherInJob = false;
+    // The key under HKLM a run that is not elevated cannot make (HKLM\SOFTWARE
+    // grants KEY_CREATE_SUB_KEY to Administrators and SYSTEM only).
+    bool machineKeysWritable = true;
     bool jobCreateFails = false;
     std::optional<unsigned long> assignError;   // AssignToJob fails with it
     std::vector<ScriptedWindow> windows;
@@ -405,6 +453,10 @@ std::string ToAnsi(const std::u16string& text, bool bestFit);
 
 // The one world of the running test.
 World& TheWorld();
+// The FILETIME of a tick of the scripted clock.
+unsigned long long FileTimeOfTick(unsigned int tick);
+// The process with that id, started, a child, another program or setup.exe.
+bool FindProcessById(World& w, unsigned long processId, ScriptedProcessView* view);
 // Back to an empty world with an empty log.
 void ResetWorld();
 

@@ -104,10 +104,13 @@ INSTANTIATE_TEST_SUITE_P(Values, BadTimeLimitTest,
 
 // --- no limit: the start and the wait as always ---------------------------------------
 
-TEST_F(TimeLimitTest, WithoutALimitTheStartAndTheWaitStayAsTheyWere) {
+// Windows 7 gives a process one job: without a limit no job is made there,
+// so that an installer can make one of its own.
+TEST_F(TimeLimitTest, WithoutALimitOnWindows7TheStartAndTheWaitStayAsTheyWere) {
     for (const char* value : {"", "0"}) {
         ResetWorld();
         SetUp();
+        world().windowsVersion = World::Version{6, 1, 7601};
         Profile("GENERAL", "TIME_LIMIT", value);
         Profile("PostInstall", "Command1", "tool.exe");
         InstallerWritesStatus(kInstaller, "1");
@@ -119,6 +122,25 @@ TEST_F(TimeLimitTest, WithoutALimitTheStartAndTheWaitStayAsTheyWere) {
         EXPECT_EQ(WaitTimeouts(), (std::vector<unsigned long>{0xFFFFFFFFul, 0xFFFFFFFFul})) << value;
         EXPECT_EQ(JobCalls(), Lines{}) << value;
         EXPECT_TRUE(LogHasLineStartingWith(std::string("TIME_LIMIT=\"") + value + "\": no time limit"));
+    }
+}
+
+// From Windows 8 on jobs nest: every run has its job, which tells what the
+// installer started; without a limit the waits stay waits without end.
+TEST_F(TimeLimitTest, WithoutALimitFromWindows8TheRunStillHasItsJob) {
+    for (const World::Version version : {World::Version{6, 2, 9200}, World::Version{10, 0, 19045}}) {
+        ResetWorld();
+        SetUp();
+        world().windowsVersion = version;
+        Profile("PostInstall", "Command1", "tool.exe");
+        InstallerWritesStatus(kInstaller, "1");
+
+        EXPECT_EQ(Run("/s"), 0);
+
+        EXPECT_EQ(StartOf(kInstaller)->creationFlags, 0x24ul) << "suspended until it joined";
+        EXPECT_EQ(JobCalls(), (Lines{"CreateJob", "Limits:0x800", "Assign:" + kInstaller,
+                                     "Resume:" + kInstaller, "Assign:tool.exe", "Resume:tool.exe"}));
+        EXPECT_EQ(WaitTimeouts(), (std::vector<unsigned long>{0xFFFFFFFFul, 0xFFFFFFFFul}));
     }
 }
 
@@ -195,7 +217,9 @@ TEST_F(TimeLimitTest, HungInstallerIsEndedWithItsProgramsAndNothingElseRuns) {
               (Lines{"time limit passed: installer has run 30.000 s",
                      "installer showed a window at the time limit: \"Product Setup\": "
                      "\"Insert disk 2 and press OK.\"",
-                     "time limit: 3 processes of the run's job ended with exit code 1460",
+                     "time limit: 3 processes of the run's job ended with exit code 1460: "
+                     "install.cmd (process id 5000), child.exe (process id 9000), child.exe "
+                     "(process id 9001)",
                      "installer ended after 30.000 s with exit code 1460",
                      "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
                      "InstallStatus=\"1\", last written 2025-08-18 15:13:20, before this run started",
@@ -268,7 +292,8 @@ TEST_F(TimeLimitTest, LimitDuringTheChainEndsTheCommandAndFailsTheRun) {
         EXPECT_EQ(LogFrom("time limit passed"),
                   (Lines{"time limit passed: Command2 has run 14.000 s",
                          "Command2 shows no visible window at the time limit",
-                         "time limit: 1 processes of the run's job ended with exit code 1460",
+                         "time limit: 1 processes of the run's job ended with exit code 1460: "
+                         "hangs.exe (process id 5002)",
                          "Command2 ended after 14.000 s with exit code 1460",
                          "time limit passed during Command2: it was ended, and the commands "
                          "after it do not run",
@@ -388,7 +413,9 @@ TEST_F(TimeLimitTest, JobThatCannotBeMadeLeavesTheStartAsItWasAndTheLimitStillHo
 
     EXPECT_EQ(StartOf(kInstaller)->creationFlags, 0x20ul);
     EXPECT_EQ(JobCalls(), (Lines{"CreateJob", "TerminateProcess:" + kInstaller + ":1460"}));
-    EXPECT_TRUE(LogHasLineStartingWith("time limit: no job for the run"));
+    EXPECT_TRUE(LogHasLineStartingWith("no job for the run: the time limit ends each started "
+                                       "program alone, and what it starts is found from process "
+                                       "snapshots (Windows error 1450"));
 }
 
 // --- windows nobody can answer ----------------------------------------------------------
@@ -421,11 +448,10 @@ TEST_F(TimeLimitTest, WindowNobodyCanAnswerIsLoggedOnceAfterTenSeconds) {
     Lines watched;
     for (const std::string& line : LogLines())
         if (line.find("nobody can answer:") != std::string::npos) watched.push_back(line);
-    EXPECT_EQ(watched, (Lines{"installer shows a window nobody can answer: \"\": \"\"",
-                              "installer shows a window nobody can answer: \"Setup\": "
+    // Another program's window is never the installer's, hung or not.
+    EXPECT_EQ(watched, (Lines{"installer shows a window nobody can answer: \"Setup\": "
                               "\"Restart now?\""}));
     EXPECT_EQ(WaitTimeouts().size(), 30u);
-    EXPECT_EQ(JobCalls(), Lines{}) << "no limit: no job";
 }
 
 TEST_F(TimeLimitTest, OnAVisibleDesktopNoWindowIsLoggedAndTheWaitIsOne) {

@@ -52,8 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LauncherTest, CommonFilesDirIsReadForReadingAndClosedAtOnce) {
     ZipEntries({"base.zip"});
     EXPECT_EQ(Run(""), 0);
-    ASSERT_FALSE(world().registryOpens.empty());
-    const RegistryOpen& open = world().registryOpens[0];
+    // The first open but the earlier run's record, read while the guard is held.
+    ASSERT_GE(world().registryOpens.size(), 2u);
+    EXPECT_EQ(world().registryOpens[0].subKey, "SOFTWARE\\Corvalin Tessarin Setup Run");
+    const RegistryOpen& open = world().registryOpens[1];
     EXPECT_EQ(open.parent, "HKLM");
     EXPECT_EQ(open.subKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
     EXPECT_EQ(open.access, 0x20019ul);
