@@ -12,22 +12,35 @@ static const unsigned long LOWEST_GOOD_MINOR = 80;
 // For the log only: four key names of up to 511 characters each.
 static const unsigned long CLIENT_KEY_PATH_CAPACITY = 4 * TEXT_CAPACITY + 8;
 
+// A registry view the probe reads: the access bit that selects it, and its name for the log.
+struct RegistryView {
+    unsigned long access;
+    const char* name;
+};
+
+static const RegistryView VIEW_32_BIT = {0, "32-bit"};
+static const RegistryView VIEW_64_BIT = {OS_KEY_WOW64_64KEY, "64-bit"};
+
 // Reads a version number of at most 4 bytes, the first stored byte lowest, as
 // a REG_DWORD lays it out; whatever the registry type. Shorter values leave
 // the high bytes zero. Returns 0 when the value was not read.
-static int ReadVersionNumber(OsKey versionKey, const char* valueName, unsigned long* number)
+static int ReadVersionNumber(OsKey versionKey, const char* valueName, const RegistryView& view,
+                             unsigned long* number)
 {
     unsigned char bytes[4] = {0, 0, 0, 0};
     unsigned long type = 0;
     unsigned long size = sizeof bytes;
     const long status = QueryRegistryValue(versionKey, valueName, &type, bytes, &size);
     if (status != OS_ERROR_SUCCESS) {
-        LogLineWithError((unsigned long)status, "network client: value %s not read", valueName);
+        LogLineWithError((unsigned long)status,
+                         "network client: value %s not read in the %s registry view", valueName,
+                         view.name);
         return 0;
     }
     *number = (unsigned long)bytes[0] | ((unsigned long)bytes[1] << 8) |
               ((unsigned long)bytes[2] << 16) | ((unsigned long)bytes[3] << 24);
-    LogLine("network client: value %s = %u (type %u, %u bytes)", valueName, *number, type, size);
+    LogLine("network client: value %s = %u (type %u, %u bytes) in the %s registry view", valueName,
+            *number, type, size, view.name);
     return 1;
 }
 
@@ -40,15 +53,6 @@ struct ClientNames {
     char major[TEXT_CAPACITY];
     char minor[TEXT_CAPACITY];
 };
-
-// A registry view the probe reads: the access bit that selects it, and its name for the log.
-struct RegistryView {
-    unsigned long access;
-    const char* name;
-};
-
-static const RegistryView VIEW_32_BIT = {0, "32-bit"};
-static const RegistryView VIEW_64_BIT = {OS_KEY_WOW64_64KEY, "64-bit"};
 
 // Opens name under parent for reading in view. Reading is all the probe does,
 // and users without write rights on HKLM\SOFTWARE may still read it. keyPath
@@ -65,8 +69,9 @@ static int OpenForReading(OsKey parent, const char* name, const RegistryView& vi
         FormatText(parentPath, sizeof parentPath, "%s", keyPath);
         FormatText(keyPath, keyPathCapacity, "%s\\%s", parentPath, name);
         if (status != OS_ERROR_SUCCESS)
-            LogLineWithError((unsigned long)status, "network client: key %s not opened%s", keyPath,
-                             view.access != 0 ? " in the 64-bit registry view" : "");
+            LogLineWithError((unsigned long)status,
+                             "network client: key %s not opened in the %s registry view", keyPath,
+                             view.name);
     }
     return status == OS_ERROR_SUCCESS;
 }
@@ -104,17 +109,17 @@ static int ProbeView(const ClientNames& names, const RegistryView& view, int* mi
 
     unsigned long major = 0;
     unsigned long minor = 0;
-    const int majorRead = ReadVersionNumber(versionKey, names.major, &major);
-    const int minorRead = ReadVersionNumber(versionKey, names.minor, &minor);
+    const int majorRead = ReadVersionNumber(versionKey, names.major, view, &major);
+    const int minorRead = ReadVersionNumber(versionKey, names.minor, view, &minor);
     int result = CLIENT_VERSION_LOW;
     if (majorRead && minorRead &&
         (major > LOWEST_GOOD_MAJOR || (major == LOWEST_GOOD_MAJOR && minor >= LOWEST_GOOD_MINOR)))
         result = CLIENT_OK;
     if (majorRead && minorRead)
-        LogLine("network client: version %u.%u, %s", major, minor,
-                result == CLIENT_OK ? "4.80 or later" : "older than 4.80");
+        LogLine("network client: version %u.%u in the %s registry view, %s", major, minor,
+                view.name, result == CLIENT_OK ? "4.80 or later" : "older than 4.80");
     else
-        LogLine("network client: version unreadable");
+        LogLine("network client: version unreadable in the %s registry view", view.name);
 
     CloseRegistryKey(versionKey);
     CloseRegistryKey(clientKey);

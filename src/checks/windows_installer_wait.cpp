@@ -7,13 +7,20 @@
 // taken. The look stays racy; the installer's own 1618 is the backstop.
 #include "checks/windows_installer_wait.h"
 
+#include <string.h>
+
 #include "core/exit_codes.h"
+#include "core/started_programs.h"
 #include "core/run_job.h"
 #include "core/ticks.h"
 #include "log/run_log.h"
 #include "platform/platform.h"
+#include "text/byte_text.h"
+#include "text/capacities.h"
+#include "text/text_format.h"
 
 static const char WINDOWS_INSTALLER_MUTEX[] = "Global\\_MSIExecute";
+static const char WINDOWS_INSTALLER_PROGRAM[] = "msiexec.exe";
 static const unsigned long MILLISECONDS_PER_SECOND = 1000;
 
 enum InstallerState { INSTALLER_FREE, INSTALLER_BUSY, INSTALLER_UNSEEN };
@@ -34,6 +41,64 @@ static InstallerState LookAtWindowsInstaller(void)
     return status == OS_STATUS_SUCCESS && count <= 0 ? INSTALLER_BUSY : INSTALLER_FREE;
 }
 
+// The ids of the msiexec.exe processes a snapshot shows, as a list for the log.
+struct InstallerProcesses {
+    unsigned long ids[NAMED_PROCESS_CAPACITY];
+    unsigned long count;
+};
+
+static int IsInstallerProgram(const OsWideChar* exeName)
+{
+    unsigned long i = 0;
+    for (; WINDOWS_INSTALLER_PROGRAM[i] != '\0'; ++i) {
+        OsWideChar c = exeName[i];
+        if (c >= u'A' && c <= u'Z')
+            c = (OsWideChar)(c - u'A' + u'a');
+        if (c != (OsWideChar)WINDOWS_INSTALLER_PROGRAM[i])
+            return 0;
+    }
+    return exeName[i] == 0;
+}
+
+static int NoteInstallerProcess(unsigned long processId, unsigned long, const OsWideChar* exeName,
+                                void* context)
+{
+    InstallerProcesses* found = (InstallerProcesses*)context;
+    if (IsInstallerProgram(exeName)) {
+        if (found->count < NAMED_PROCESS_CAPACITY)
+            found->ids[found->count] = processId;
+        ++found->count;
+    }
+    return 1;
+}
+
+// Which installation holds it is for the administrator to find; the ids
+// say where to look.
+static void LogInstallerProcesses(void)
+{
+    InstallerProcesses found;
+    memset(&found, 0, sizeof found);
+    if (!ListProcesses(NoteInstallerProcess, &found)) {
+        LogLineWithError(LastOsError(), "Windows Installer: the running processes cannot be "
+                                        "listed");
+        return;
+    }
+    if (found.count == 0) {
+        LogLine("Windows Installer: no %s process runs", WINDOWS_INSTALLER_PROGRAM);
+        return;
+    }
+    char ids[TEXT_CAPACITY] = "";
+    unsigned long used = 0;
+    for (unsigned long i = 0; i < found.count && i < NAMED_PROCESS_CAPACITY; ++i) {
+        FormatText(ids + used, sizeof ids - used, "%s%u", i != 0 ? ", " : "", found.ids[i]);
+        used = TextLength(ids);
+    }
+    if (found.count > NAMED_PROCESS_CAPACITY)
+        FormatText(ids + used, sizeof ids - used, ", and %u more",
+                   found.count - NAMED_PROCESS_CAPACITY);
+    LogLine("Windows Installer: %s running, process id %s", WINDOWS_INSTALLER_PROGRAM, ids);
+}
+
 StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlineTick)
 {
     if (seconds == 0)
@@ -48,6 +113,7 @@ StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlin
     }
     LogLine("Windows Installer is busy with another installation: waiting up to %u seconds",
             seconds);
+    LogInstallerProcesses();
     const unsigned long start = ReadTickCount();
     // The wait counts against the run's time limit too; where the limit comes
     // first, it is the limit that keeps the installer from starting.

@@ -50,6 +50,7 @@ enum RunOutcome {
     OUTCOME_INSTALLER_CUT,          // the time limit ended the installer, no success recorded
     OUTCOME_CUT_AFTER_SUCCESS,      // success recorded, then the time limit ended the installer
                                     // or the chain before it was done
+    OUTCOME_NO_STATUS_FILE,         // no success recorded: the status file is not there
     OUTCOME_COUNT
 };
 

@@ -96,6 +96,9 @@ static constexpr OutcomeRow OUTCOMES[] = {
     {OUTCOME_CUT_AFTER_SUCCESS, "CUT_AFTER_SUCCESS", nullptr, nullptr, CODE_FIXED,
      WINDOWS_TIMEOUT, "success recorded in the status file, but the time limit ended %s", 35,
      SEVERITY_ERROR},
+    {OUTCOME_NO_STATUS_FILE, "NO_STATUS_FILE", nullptr, nullptr, CODE_INSTALLERS,
+     WINDOWS_INSTALL_FAILURE, "installer recorded no success: its status file was not found", 36,
+     SEVERITY_ERROR},
 };
 
 // One row for each outcome, in the enum's order, each event ID its own.

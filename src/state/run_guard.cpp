@@ -71,8 +71,7 @@ StepVerdict TakeRunGuard(OsHandle* guard)
     if (wait == OS_WAIT_OBJECT_0 || wait == OS_WAIT_ABANDONED) {
         LogLine(wait == OS_WAIT_OBJECT_0
                     ? "run guard %s taken"
-                    : "run guard %s taken; it was abandoned by a setup.exe that ended holding "
-                      "it, whose installer may still be running",
+                    : "run guard %s taken; a setup.exe that held it ended without releasing it",
                 RUN_GUARD_NAME);
         return goOn;
     }

@@ -133,7 +133,9 @@ StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState&
 
     // The line above has the value, the last line the outcome.
     if (statusValue[0] != STATUS_SUCCESS)
-        return VerdictOf(noSuccess, 0, nullptr);
+        return VerdictOf(after.answered && !after.exists && !cut ? OUTCOME_NO_STATUS_FILE
+                                                                  : noSuccess,
+                         0, nullptr);
     // An installer that failed and left the file as it was recorded nothing:
     // the success in it is an earlier run's. One whose exit code cannot be
     // read is not known to have failed.

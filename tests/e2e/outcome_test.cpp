@@ -572,9 +572,9 @@ struct Only64Case {
 TEST_F(Only64BitViewTest, ClientOnlyInThe64BitViewIsFoundThereAndALowVersionWarns) {
     if (!UnderWow64()) GTEST_SKIP() << "64-bit Windows only";
     const Only64Case cases[] = {
-        {91, 0, {}, "network client: version 4.91, 4.80 or later"},
+        {91, 0, {}, "network client: version 4.91 in the 32-bit registry view, 4.80 or later"},
         {79, 0, {"Novell Client version 4.80 or higher is recommended to install this product.\n\n"},
-         "network client: version 4.79, older than 4.80"},
+         "network client: version 4.79 in the 32-bit registry view, older than 4.80"},
     };
     for (const Only64Case& c : cases) {
         HKEY key;

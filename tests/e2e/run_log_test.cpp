@@ -113,9 +113,9 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepWithStampAndProcessId) {
              "colour depth: " + depth + " bits per pixel",
              "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion opened in "
              "the 32-bit registry view",
-             "network client: value MajorVersion = 4 (type 4, 4 bytes)",
-             "network client: value MinorVersion = 91 (type 4, 4 bytes)",
-             "network client: version 4.91, 4.80 or later",
+             "network client: value MajorVersion = 4 (type 4, 4 bytes) in the 32-bit registry view",
+             "network client: value MinorVersion = 91 (type 4, 4 bytes) in the 32-bit registry view",
+             "network client: version 4.91 in the 32-bit registry view, 4.80 or later",
              "installer: installer.exe /quiet template=" + templatePath,
              "installer started, process id " + std::to_string(StartsOf("installer")[0].processId),
              "installer ended after <t> s with exit code 1603",

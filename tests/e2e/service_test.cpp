@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "network client not installed"},
         // The warning would let the run go on.
         UnattendedCase{"OldClientGoesOn", 1, "/s", 0, true, "installer.exe",
-                       {"network client: version 4.79, older than 4.80",
+                       {"network client: version 4.79 in the 32-bit registry view, older than 4.80",
                         "message box NOVELL_VERSION_INVALID passed over (nobody can answer it): "
                         "caption \"Unattended Setup\", text \"Novell Client version 4.80 or higher "
                         "is recommended to install this product.\\n\\n\"",
@@ -241,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                        "installer.exe",
                        {"template \"%R\\SILENT.INI\" passed: it exists and is writable",
                         "colour check passed over: nobody sees this window station",
-                        "network client: version 4.91, 4.80 or later",
+                        "network client: version 4.91 in the 32-bit registry view, 4.80 or later",
                         "post-install Command1: cmd1.exe /first \"arg two\"",
                         "post-install Command2: cmd2.exe",
                         "post-install chain done, Command3 is missing or empty: 2 ran, 0 of them "

@@ -130,6 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       1, 1618, false,
                       "run guard Global\\Corvalin.Tessarin.Setup is held by another setup.exe: "
                       "nothing is removed, started or read"},
+            // Seen only where another process kept the mutex open: on Windows a
+            // mutex whose last handle closes is gone with its name.
             GuardCase{"Abandoned",
                       [](World& w) {
                           ScriptedMutex m;
@@ -137,8 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                           w.mutexes[kGuard] = m;
                       },
                       0, 0, true,
-                      "run guard Global\\Corvalin.Tessarin.Setup taken; it was abandoned by a "
-                      "setup.exe that ended holding it, whose installer may still be running"},
+                      "run guard Global\\Corvalin.Tessarin.Setup taken; a setup.exe that held "
+                      "it ended without releasing it"},
             GuardCase{"SquattedByAUser",
                       [](World& w) { w.mutexes[kGuard] = Held("S-1-5-21-7-7-7-1105"); }, 0, 0,
                       true,
@@ -339,6 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 0, true, {"1000", "1000"},
                 {"Windows Installer is busy with another installation: waiting up to 3 seconds",
+                 "Windows Installer: no msiexec.exe process runs",
                  "Windows Installer free after 2 seconds"}},
         MsiCase{"BusyThenReleased",
                 [](World& w) {
@@ -347,10 +350,20 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 0, true, {"1000"},
                 {"Windows Installer is busy with another installation: waiting up to 3 seconds",
+                 "Windows Installer: no msiexec.exe process runs",
                  "Windows Installer free after 1 seconds"}},
-        MsiCase{"BusyThroughout", [](World& w) { w.mutexes[kMsi] = Busy(); }, 1618, false,
-                {"1000", "1000", "1000"},
+        // The msiexec.exe processes are named, in any letter case, and nothing else.
+        MsiCase{"BusyThroughout",
+                [](World& w) {
+                    w.mutexes[kMsi] = Busy();
+                    w.otherProcesses = {{700, 600, "msiexec.exe", 1},
+                                        {701, 700, "MSIEXEC.EXE", 2},
+                                        {702, 600, "msiexec.exe.bak", 3},
+                                        {703, 600, "notepad.exe", 4}};
+                },
+                1618, false, {"1000", "1000", "1000"},
                 {"Windows Installer is busy with another installation: waiting up to 3 seconds",
+                 "Windows Installer: msiexec.exe running, process id 700, 701",
                  "Windows Installer still busy after 3 seconds: installer not started"}},
         MsiCase{"DeniedThroughout",
                 [](World& w) {
@@ -362,6 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                 {"Windows Installer's mutex Global\\_MSIExecute cannot be looked at: taken as busy "
                  "(Windows error 5: Access is denied.)",
                  "Windows Installer is busy with another installation: waiting up to 3 seconds",
+                 "Windows Installer: no msiexec.exe process runs",
                  "Windows Installer still busy after 3 seconds: installer not started"}},
         // A step that oversleeps is counted as slept: the wait never runs long.
         MsiCase{"SlowSleeps",
@@ -371,6 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 1618, false, {"1000", "1000"},
                 {"Windows Installer is busy with another installation: waiting up to 3 seconds",
+                 "Windows Installer: no msiexec.exe process runs",
                  "Windows Installer still busy after 3 seconds: installer not started"}}),
     [](const ::testing::TestParamInfo<MsiCase>& info) { return std::string(info.param.name); });
 

@@ -238,6 +238,7 @@ const char kSucceededUnwritten[] =
 // No success recorded: the status file's line has the value, the last line
 // the outcome.
 const char kNotOne[] = "exit code 1: installer recorded no success";
+const char kNoFile[] = "exit code 1: installer recorded no success: its status file was not found";
 
 std::string Stale(unsigned long code) {
     return "no success: the installer ended with exit code " + std::to_string(code) +
@@ -275,12 +276,12 @@ TEST_P(StatusRecordTest, ARecordCountsUnlessAFailingInstallerLeftItAsItWas) {
 INSTANTIATE_TEST_SUITE_P(
     Records, StatusRecordTest,
     ::testing::Values(
-        StatusCase{"Absent0", StatusState::Absent, 0, false, kNotOne},
-        StatusCase{"Absent1707", StatusState::Absent, 1707, false, kNotOne},
-        StatusCase{"Absent3010", StatusState::Absent, 3010, false, kNotOne},
-        StatusCase{"Absent1641", StatusState::Absent, 1641, false, kNotOne},
-        StatusCase{"Absent1603", StatusState::Absent, 1603, false, kNotOne},
-        StatusCase{"Absent1618", StatusState::Absent, 1618, false, kNotOne},
+        StatusCase{"Absent0", StatusState::Absent, 0, false, kNoFile},
+        StatusCase{"Absent1707", StatusState::Absent, 1707, false, kNoFile},
+        StatusCase{"Absent3010", StatusState::Absent, 3010, false, kNoFile},
+        StatusCase{"Absent1641", StatusState::Absent, 1641, false, kNoFile},
+        StatusCase{"Absent1603", StatusState::Absent, 1603, false, kNoFile},
+        StatusCase{"Absent1618", StatusState::Absent, 1618, false, kNoFile},
         // An installer that had nothing to do may leave the record as it was.
         StatusCase{"Unchanged0", StatusState::Unchanged, 0, true, kSucceededUnwritten},
         StatusCase{"Unchanged1707", StatusState::Unchanged, 1707, true, kSucceededUnwritten},

@@ -298,7 +298,7 @@ TEST_F(LauncherTest, StatusRecordIsJudgedFromTheDirectoryAndTheInstallersEndItIs
     // Ended by the limit and left as it was: the limit's cut, not a success.
     EXPECT_EQ(JudgeStatusRecord(dir, before, cut).outcome, OUTCOME_INSTALLER_CUT);
     EXPECT_EQ(JudgeStatusRecord("C:\\Elsewhere", before, ended0).outcome,
-              OUTCOME_NO_SUCCESS_RECORDED);
+              OUTCOME_NO_STATUS_FILE);
     Status("0");
     EXPECT_EQ(JudgeStatusRecord(dir, before, ended0).outcome, OUTCOME_NO_SUCCESS_RECORDED);
     EXPECT_EQ(JudgeStatusRecord(dir, before, cut).outcome, OUTCOME_INSTALLER_CUT);

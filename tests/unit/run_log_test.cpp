@@ -121,9 +121,9 @@ TEST_F(RunLogTest, TypicalRunTellsEveryStepInOrder) {
                   "colour depth: 32 bits per pixel",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
                   "opened in the 32-bit registry view",
-                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
-                  "network client: value MinorVersion = 91 (type 4, 4 bytes)",
-                  "network client: version 4.91, 4.80 or later",
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes) in the 32-bit registry view",
+                  "network client: value MinorVersion = 91 (type 4, 4 bytes) in the 32-bit registry view",
+                  "network client: version 4.91 in the 32-bit registry view, 4.80 or later",
                   "installer: install.cmd TEMPLATE=C:\\silent.ini",
                   "installer started, process id 5000",
                   "installer ended after 95.249 s with exit code 3010",
@@ -208,7 +208,7 @@ TEST_F(RunLogTest, StopWhereNobodyCanAnswerSaysWhatTheBoxWouldHaveSaid) {
                   "read (Windows error 2: The system cannot find the file specified.)",
                   "template: none named",
                   "colour check passed over: nobody sees this window station",
-                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation not opened "
+                  "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation not opened in the 32-bit registry view "
                   "(Windows error 2: The system cannot find the file specified.)",
                   "network client: the record is missing from the 32-bit registry view; the "
                   "64-bit registry view is read",
@@ -248,10 +248,10 @@ TEST_F(RunLogTest, UnreadableVersionAndAFailedStartCarryTheWindowsErrorWithItsTe
                   "colour depth: 32 bits per pixel",
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
                   "opened in the 32-bit registry view",
-                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
-                  "network client: value MinorVersion not read (Windows error 234: More data is "
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes) in the 32-bit registry view",
+                  "network client: value MinorVersion not read in the 32-bit registry view (Windows error 234: More data is "
                   "available.)",
-                  "network client: version unreadable",
+                  "network client: version unreadable in the 32-bit registry view",
                   "message box NOVELL_VERSION_INVALID shown: caption \"Corvalin Tessarin Backup "
                   "Installation\", text \"Novell Client version 4.80 or higher is recommended to "
                   "install this product.\\n\\n\"",
@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"installer ended after 0.000 s with exit code 0",
                   "status file C:\\Program Files\\Common Files\\Novell\\ni\\data\\TessarinStatus.ini: "
                   "not found",
-                  "exit code 1: installer recorded no success"}},
+                  "exit code 1: installer recorded no success: its status file was not found"}},
         TailCase{"StatusWithoutTheValue", "/s",
                  [] {
                      TheWorld().ini.erase(kStatusFile);
@@ -675,7 +675,7 @@ const char kNotInstalledBox[] =
 const char kTooOldBox[] =
     "Novell Client version 4.80 or higher is recommended to install this product.\n\n";
 const char kMissingIn32[] =
-    "network client: key HKLM\\SOFTWARE\\Novell not opened (Windows error 2: The system cannot "
+    "network client: key HKLM\\SOFTWARE\\Novell not opened in the 32-bit registry view (Windows error 2: The system cannot "
     "find the file specified.)";
 const char kReading64[] =
     "network client: the record is missing from the 32-bit registry view; the 64-bit registry "
@@ -720,17 +720,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {kMissingIn32, kReading64,
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
                   "opened in the 64-bit registry view",
-                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
-                  "network client: value MinorVersion = 91 (type 4, 4 bytes)",
-                  "network client: version 4.91, 4.80 or later"},
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes) in the 64-bit registry view",
+                  "network client: value MinorVersion = 91 (type 4, 4 bytes) in the 64-bit registry view",
+                  "network client: version 4.91 in the 64-bit registry view, 4.80 or later"},
                  true},
         ViewCase{"TooOldIn64BitView", true, false, 79ul, 0, {kTooOldBox},
                  {kMissingIn32, kReading64,
                   "network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
                   "opened in the 64-bit registry view",
-                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
-                  "network client: value MinorVersion = 79 (type 4, 4 bytes)",
-                  "network client: version 4.79, older than 4.80"},
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes) in the 64-bit registry view",
+                  "network client: value MinorVersion = 79 (type 4, 4 bytes) in the 64-bit registry view",
+                  "network client: version 4.79 in the 64-bit registry view, older than 4.80"},
                  true},
         ViewCase{"InNeitherView", true, false, std::nullopt, 1, {kNotInstalledBox},
                  {kMissingIn32, kReading64,
@@ -741,9 +741,9 @@ INSTANTIATE_TEST_SUITE_P(
         ViewCase{"FoundIn32BitViewAsBefore", true, true, 70ul, 0, {},
                  {"network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "
                   "opened in the 32-bit registry view",
-                  "network client: value MajorVersion = 4 (type 4, 4 bytes)",
-                  "network client: value MinorVersion = 91 (type 4, 4 bytes)",
-                  "network client: version 4.91, 4.80 or later"},
+                  "network client: value MajorVersion = 4 (type 4, 4 bytes) in the 32-bit registry view",
+                  "network client: value MinorVersion = 91 (type 4, 4 bytes) in the 32-bit registry view",
+                  "network client: version 4.91 in the 32-bit registry view, 4.80 or later"},
                  false},
         // 32-bit Windows has one view.
         ViewCase{"NotUnderWow64", false, false, 91ul, 1, {kNotInstalledBox}, {kMissingIn32}, false}),

@@ -202,7 +202,12 @@ struct WrittenFile {
 struct ScriptedMutex {
     std::string ownerSid = "S-1-5-18";
     bool heldByOther = false;      // a zero wait times out
-    bool abandoned = false;        // its holder ended holding it: the next wait takes it
+    // Its holder ended holding it while another process kept it open: the
+    // next wait takes it. Without such a handle Windows destroys a kernel
+    // object with its last handle, name and all ("an object remains in
+    // memory as long as at least one handle exists", MSDN, Kernel Objects):
+    // the next run makes a new, free one.
+    bool abandoned = false;
     unsigned long openError = 0;   // making or opening it fails with this (5: denied)
     bool ownerUnreadable = false;
     bool heldByUs = false;         // recorded: taken by the run and not given back
