@@ -16,7 +16,7 @@
 static const unsigned long WINDOW_TEXT_MILLISECONDS = 500;
 static const char STATIC_CLASS[] = "STATIC";
 // A console's window: its caption is the program's path, its text nothing.
-static const char CONSOLE_CLASS[] = "ConsoleWindowClass";
+static const char CONSOLE_CLASS[] = "CONSOLEWINDOWCLASS";
 // Between the static texts of one dialog.
 static const char TEXT_SEPARATOR[] = " ";
 

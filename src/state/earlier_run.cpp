@@ -87,10 +87,13 @@ StepVerdict CheckEarlierRunsInstaller(void)
         OsLocalTime started;
         memset(&started, 0, sizeof started);
         FileTimeToLocalDateTime(record.installerCreated, &started);
-        LogLine("an earlier run's installer %s (process id %u, started %02u:%02u:%02u) is still "
-                "running: nothing is removed or started",
-                record.installer, record.installerId, (unsigned long)started.hour,
-                (unsigned long)started.minute, (unsigned long)started.second);
+        // The day is today or close to it: the clock time is what tells it.
+        char stamp[32];
+        FormatDateTime(stamp, started, 0);
+        const char* clock = FindByteInText(stamp, ' ');
+        LogLine("an earlier run's installer %s (process id %u, started %s) is still running: "
+                "nothing is removed or started",
+                record.installer, record.installerId, clock != nullptr ? clock + 1 : stamp);
         return VerdictOf(OUTCOME_EARLIER_INSTALLER_RUNNING, WINDOWS_INSTALL_ALREADY_RUNNING, "");
     }
     LogLine("the earlier run of setup.exe (process id %u) ended without recording its end; its "

@@ -1904,9 +1904,11 @@ int ReadWindowText(OsWindow window, char* dest, unsigned long capacity, unsigned
 
 namespace scripted {
 
-// A FILETIME for a tick: the scripted machine started at 2026-12-18 08:00 UTC.
+// A FILETIME for a tick: the scripted clock's first tick (near the counter's
+// wrap) is 2025-12-20 08:00 UTC, and the times go on past the wrap.
 unsigned long long FileTimeOfTick(unsigned int tick) {
-    return 134106912000000000ull + static_cast<unsigned long long>(tick) * 10000ull;
+    const unsigned int sinceFirst = tick - 0xFFFFF000u;
+    return 134106912000000000ull + static_cast<unsigned long long>(sinceFirst) * 10000ull;
 }
 
 bool FindProcessById(World& w, unsigned long processId, ScriptedProcessView* view) {
@@ -2025,12 +2027,10 @@ long CreateVolatileRegistryKey(OsKey parent, const char* subKey, unsigned long a
                                                                              : &w.localMachine;
     RegistryKey* node = from;
     std::vector<std::string> parts = SplitKeyPath(subKey);
+    // RegCreateKeyEx makes every missing key of the path, with the options given.
     for (size_t i = 0; i < parts.size(); ++i) {
         auto& slot = node->subKeys[Lower(parts[i])];
         if (!slot) {
-            // Only the last part is made here: a volatile key under a key
-            // that is not there would need that key made too.
-            if (i + 1 != parts.size()) return kErrorFileNotFound;
             slot = std::make_unique<RegistryKey>();
             slot->isVolatile = true;
         }
