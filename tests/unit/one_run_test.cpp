@@ -94,8 +94,9 @@ TEST_P(GuardTest, OnlyAGuardHeldByATrustedOwnerStopsTheRun) {
     // Made for SYSTEM and Administrators only, with the mutex's own rights.
     ASSERT_EQ(world().mutexCreates,
               Lines{std::string(kGuard) + " D:P(A;;0x1F0001;;;SY)(A;;0x1F0001;;;BA)"});
-    // Never left held: the next run would find it abandoned.
-    EXPECT_FALSE(world().mutexes[kGuard].heldByUs);
+    // Released before its last handle closes: never left held, nor dropped held.
+    EXPECT_FALSE(world().mutexes.count(kGuard) && world().mutexes[kGuard].heldByUs);
+    EXPECT_EQ(world().droppedHeldMutexes, Lines{});
 }
 
 ScriptedMutex Held(const std::string& owner) {

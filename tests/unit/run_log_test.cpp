@@ -446,6 +446,20 @@ TEST_F(RunLogTest, LogThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(world().writtenFiles["C:\\LOGS\\SETUP.LOG"].bytes, "");
 }
 
+// Windows refuses to write a read-only file to an elevated administrator
+// too; the run goes on without its log.
+TEST_F(RunLogTest, ReadOnlyLogIsNotWrittenByAnElevatedRun) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    world().writableFolders = {"C:\\LOGS"};
+    world().files["C:\\LOGS\\SETUP.LOG"] = FileEntry{0x21ul, true, "setup.log"};
+    world().elevated = 1ul;
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_EQ(StartedCommandLines(), Lines{"install.cmd /s"});
+    EXPECT_EQ(world().writtenFiles["C:\\LOGS\\SETUP.LOG"].bytes, "");
+}
+
 }  // namespace
 
 namespace {

@@ -846,6 +846,17 @@ int CloseOsHandle(OsHandle handle) {
     Log(Call::CloseHandle, info ? info->kind + ":" + info->label : std::string("<bad handle>"));
     if (!info) return 0;
     info->open = false;
+    if (info->kind == "mutex") {
+        auto m = w.mutexes.find(info->label);
+        bool stillOpen = m == w.mutexes.end() || m->second.openElsewhere;
+        for (const auto& [other, otherInfo] : w.handles)
+            stillOpen = stillOpen || (otherInfo.kind == "mutex" && otherInfo.open &&
+                                      otherInfo.label == info->label);
+        if (!stillOpen) {
+            if (m->second.heldByUs) w.droppedHeldMutexes.push_back(info->label);
+            w.mutexes.erase(m);
+        }
+    }
     return 1;
 }
 
@@ -870,6 +881,19 @@ OsHandle OpenNamed(const std::string& name, unsigned long desiredAccess, unsigne
         IsLeadByteIn(w.ansiCodePage, static_cast<unsigned char>(path[at])))
         path.pop_back();
     const bool folderExists = FolderExists(FolderOf(path));
+    // "FILE_ATTRIBUTE_READONLY: applications can read the file, but cannot
+    // write to it" (MSDN, File Attribute Constants): an open for writing is
+    // refused with access denied, to an elevated administrator too. Wine
+    // lets root write through the mode bits of some files.
+    auto entry = w.files.find(path);
+    const unsigned long writing = 0x40000000ul | 0x2ul | 0x4ul;   // GENERIC_WRITE, write, append
+    if (entry != w.files.end() && (entry->second.attributes & 0x1ul) != 0 &&
+        (desiredAccess & writing) != 0) {
+        w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, false,
+                                       flagsAndAttributes, HeldFolders(), wide});
+        w.lastError = kErrorAccessDenied;
+        return OS_INVALID_HANDLE;
+    }
     if (creationDisposition == OS_OPEN_ALWAYS) {
         // A file the launcher writes: created when missing, never its folder.
         auto existing = w.writtenFiles.find(path);
@@ -1142,6 +1166,7 @@ OsHandle CreateMutexWithAccess(const char* name, const char* sddl) {
     if (it == w.mutexes.end()) {
         ScriptedMutex made;
         made.ownerSid = w.processOwnerSid ? *w.processOwnerSid : std::string("S-1-5-18");
+        made.openElsewhere = false;
         w.mutexes[name] = made;
         w.lastError = 0;
         return NewMutexHandle(name, kMutexAllAccess);

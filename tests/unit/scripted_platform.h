@@ -211,6 +211,10 @@ struct ScriptedMutex {
     unsigned long openError = 0;   // making or opening it fails with this (5: denied)
     bool ownerUnreadable = false;
     bool heldByUs = false;         // recorded: taken by the run and not given back
+    // Another process has a handle to it. One the run made has none: it is
+    // gone, name and all, with the run's last handle, whatever the run
+    // started still runs (Windows; under Wine some objects stay openable).
+    bool openElsewhere = true;
 };
 
 // A top-level window a started program (or another one) shows.
@@ -403,6 +407,7 @@ struct World {
     std::vector<std::string> mutexCreates;     // "name sddl"
     std::vector<std::string> mutexOpens;       // name
     std::vector<std::string> mutexQueries;     // name, each NtQueryMutant
+    std::vector<std::string> droppedHeldMutexes;   // gone with our last handle while we held it
     std::vector<unsigned long> sleeps;         // milliseconds
     std::vector<FolderOpen> folderOpens;
     std::vector<ProfileRead> profileReads;
