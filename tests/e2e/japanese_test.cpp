@@ -345,4 +345,54 @@ TEST_F(JapaneseTest, LauncherWhoseNameHoldsTheByte5CReadsItsOwnProfile) {
     EXPECT_EQ(std::vector<Record>{Start("installer", "installer.exe /s")}, StartsOf("installer"));
 }
 
+// ----- a folder longer in the code page than the profile's path may be ---------------------
+
+// 基 83 times, 83 times and 82 times under C:\: 501 bytes in the code page,
+// 253 characters, so "<folder>\nissetup.ini" fits no 512-byte ANSI path
+// while the folder itself is under MAX_PATH. The profile is read all the
+// same: its UNATTENDED=1 passes the client's warning over and its log is
+// written.
+TEST_F(JapaneseTest, SetInAFolderOfManyKanjiStillReadsItsProfile) {
+    std::string k83;
+    for (int i = 0; i < 83; ++i) k83 += "\x8A\xEE";
+    const std::string k82 = k83.substr(2);
+    const std::string top = "C:\\" + k83;
+    const std::string middle = top + "\\" + k83;
+    const std::string staging = middle + "\\s";
+    const std::string folder = middle + "\\" + k82;
+    ASSERT_EQ(501u, folder.size());
+    ASSERT_TRUE(CreateDirectoryA(top.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(middle.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryA(staging.c_str(), nullptr));
+    // Filled under a short name, then renamed to its long one.
+    ASSERT_TRUE(CopyFileA(LauncherPath().c_str(), (staging + "\\s.exe").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileA(InSet("installer.exe").c_str(), (staging + "\\installer.exe").c_str(),
+                          FALSE));
+    const std::string log = Root() + "\\long.log";
+    e2e::WriteBytes(staging + "\\nissetup.ini", "[GENERAL]\r\nPROGRAM_TO_LAUNCH=installer.exe\r\n"
+                                                "UNATTENDED=1\r\nLOG_FILE=" + log + "\r\n");
+    ASSERT_TRUE(MoveFileA(staging.c_str(), folder.c_str()));
+    ArrangeClient(4, 79);
+    InstallerRecordsStatus("installer", "1");
+
+    WatchedRun run = LaunchLine("\"" + folder + "\\s.exe\" /s");
+
+    for (const char* name : {"\\s.exe", "\\installer.exe", "\\nissetup.ini"})
+        DeleteFileA((folder + name).c_str());
+    RemoveDirectoryA(folder.c_str());
+    RemoveDirectoryA(middle.c_str());
+    RemoveDirectoryA(top.c_str());
+    ASSERT_TRUE(Finished(run));
+    EXPECT_EQ(std::vector<SeenBox>{}, run.boxes) << "UNATTENDED=1 came from the profile";
+    EXPECT_EQ(0u, run.exitCode);
+    EXPECT_EQ(1u, StartsOf("installer").size());
+    const std::vector<std::string> texts = e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log)));
+    ASSERT_FALSE(texts.empty()) << "LOG_FILE came from the profile";
+    EXPECT_NE(std::string::npos,
+              texts[0].find("; profile path too long in the code page for folder " + folder +
+                            ", named "))
+        << texts[0];
+    EXPECT_EQ("exit code 0: success", texts.back());
+}
+
 }  // namespace

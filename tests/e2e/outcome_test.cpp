@@ -125,8 +125,9 @@ INSTANTIATE_TEST_SUITE_P(
                          EndsWith(static_cast<DetailedExitCodeTest&>(t), "1618", nullptr);
                      },
                      "/s", 1618, false,
-                     "installer recorded no success; the installer ended with 1618: another "
-                     "installation was in progress; the engine may retry"},
+                     "installer recorded no success: its status file was not found; the "
+                     "installer ended with 1618: another installation was in progress; the "
+                     "engine may retry"},
         DetailedCase{"Failure",
                      [](OutcomeTest& t, e2e::LauncherTest&) {
                          EndsWith(static_cast<DetailedExitCodeTest&>(t), "1603", "0");
@@ -137,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                      [](OutcomeTest& t, e2e::LauncherTest&) {
                          EndsWith(static_cast<DetailedExitCodeTest&>(t), "0", nullptr);
                      },
-                     "/s", 1603, false, "installer recorded no success"},
+                     "/s", 1603, false,
+                     "installer recorded no success: its status file was not found"},
         DetailedCase{"TemplateReadOnly",
                      [](OutcomeTest& t, e2e::LauncherTest&) {
                          auto& d = static_cast<DetailedExitCodeTest&>(t);
@@ -572,9 +574,9 @@ struct Only64Case {
 TEST_F(Only64BitViewTest, ClientOnlyInThe64BitViewIsFoundThereAndALowVersionWarns) {
     if (!UnderWow64()) GTEST_SKIP() << "64-bit Windows only";
     const Only64Case cases[] = {
-        {91, 0, {}, "network client: version 4.91 in the 32-bit registry view, 4.80 or later"},
+        {91, 0, {}, "network client: version 4.91 in the 64-bit registry view, 4.80 or later"},
         {79, 0, {"Novell Client version 4.80 or higher is recommended to install this product.\n\n"},
-         "network client: version 4.79 in the 32-bit registry view, older than 4.80"},
+         "network client: version 4.79 in the 64-bit registry view, older than 4.80"},
     };
     for (const Only64Case& c : cases) {
         HKEY key;
@@ -600,7 +602,8 @@ TEST_F(Only64BitViewTest, ClientOnlyInThe64BitViewIsFoundThereAndALowVersionWarn
         EXPECT_FALSE(StartsOf("installer").empty()) << "the run goes on to the installer";
         const std::vector<std::string> texts = RunLogTexts();
         for (const std::string& line :
-             {"network client: key HKLM\\SOFTWARE\\Novell not opened (" + e2e::WindowsErrorText(2) + ")",
+             {"network client: key HKLM\\SOFTWARE\\Novell not opened in the 32-bit registry view (" +
+                  e2e::WindowsErrorText(2) + ")",
               std::string("network client: the record is missing from the 32-bit registry view; the "
                           "64-bit registry view is read"),
               std::string("network client: key HKLM\\SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion "

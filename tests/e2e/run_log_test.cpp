@@ -165,7 +165,8 @@ TEST_F(RunLogTest, BoxIsLoggedBeforeItIsShownAndTheStopIsTheLastLine) {
               shown.back());
     const std::vector<std::string> all = Texts(ParseLog(LogIn(log)));
     ASSERT_FALSE(all.empty());
-    EXPECT_EQ("exit code 1: installer recorded no success", all.back()) << "no status file";
+    EXPECT_EQ("exit code 1: installer recorded no success: its status file was not found",
+              all.back());
 }
 
 TEST_F(RunLogTest, RunsAppendAndEarlierLinesStay) {
@@ -285,7 +286,8 @@ TEST_P(LogPlaceTest, NameIsExpandedAndTakenFromTheLaunchersDirectory) {
     const std::vector<std::string> texts = Texts(ParseLog(LogIn(expected)));
     ASSERT_FALSE(texts.empty()) << "no log at " << expected;
     EXPECT_EQ("setup.exe 1.0.0.0 started: " + LauncherPath(), texts.front());
-    EXPECT_EQ("exit code 1: installer recorded no success", texts.back()) << "no status file";
+    EXPECT_EQ("exit code 1: installer recorded no success: its status file was not found",
+              texts.back());
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -221,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The client box would stop the run: exit 1 where OK would have left it.
         UnattendedCase{"ClientMissing", 0, "/s", 1, false, "installer.exe",
                        {"colour check passed over: nobody sees this window station",
-                        "network client: key HKLM\\SOFTWARE\\Novell not opened (%E2)",
+                        "network client: key HKLM\\SOFTWARE\\Novell not opened in the 32-bit "
+                        "registry view (%E2)",
                         "message box NOVELL_NOT_EXIST passed over (nobody can answer it): caption "
                         "\"Unattended Setup\", text \"Novell Client for Windows is not installed on "
                         "the computer.\\n\\nPlease install the Novell Client prior to installing "
