@@ -15,6 +15,9 @@
 static const unsigned long PROGRAM_NAME_CAPACITY = 64;
 
 static const unsigned long LOOK_RIGHTS = OS_PROCESS_QUERY_LIMITED_INFORMATION | OS_SYNCHRONIZE;
+// Windows' IsProcessInJob takes the limited right; Wine wants the full one.
+// The run's own job holds its own account's processes, which grant both.
+static const unsigned long JOB_LOOK_RIGHTS = LOOK_RIGHTS | OS_PROCESS_QUERY_INFORMATION;
 
 // The creation time of a process that still runs, by its id; 0 when it has
 // gone or cannot be looked at.
@@ -129,7 +132,7 @@ unsigned long FindProgramsLeft(ProgramFamily* family, unsigned long ids[OS_JOB_L
         unsigned long inList[OS_JOB_LIST_CAPACITY];
         CountJobProcesses(family->job, inList, &listed);
         for (unsigned long i = 0; i < listed; ++i) {
-            OsHandle process = OpenProcessById(LOOK_RIGHTS, inList[i]);
+            OsHandle process = OpenProcessById(JOB_LOOK_RIGHTS, inList[i]);
             if (process == OS_NO_HANDLE)
                 continue;
             int inJob = 0;

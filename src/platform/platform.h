@@ -66,8 +66,10 @@ typedef void* OsWindow;     // HWND
 #define OS_NORMAL_PRIORITY_CLASS 0x20ul
 #define OS_INFINITE 0xFFFFFFFFul
 #define OS_CREATE_SUSPENDED 0x4ul
-// OpenProcess: enough to read its times and whether it is in a job, and to wait.
+// OpenProcess: enough to read its times, and to wait on it.
 #define OS_PROCESS_QUERY_LIMITED_INFORMATION 0x1000ul
+// ... and for IsProcessInJob under Wine, which refuses the limited right alone.
+#define OS_PROCESS_QUERY_INFORMATION 0x0400ul
 // What GetExitCodeProcess gives for a process that has not ended.
 #define OS_STILL_ACTIVE 259ul
 

@@ -530,6 +530,100 @@ TEST_F(SeamTest, SuspendedProgramJoinsAJobThatListsAndEndsIt) {
     EXPECT_NE(0, CloseOsHandle(job));
 }
 
+struct SnapshotSearch {
+    unsigned long processId;
+    bool found;
+    unsigned long parentId;
+    std::u16string exeName;
+};
+
+int FindInSnapshot(unsigned long processId, unsigned long parentId, const OsWideChar* exeName,
+                   void* context) {
+    SnapshotSearch* search = static_cast<SnapshotSearch*>(context);
+    if (processId != search->processId) return 1;
+    search->found = true;
+    search->parentId = parentId;
+    search->exeName = reinterpret_cast<const char16_t*>(exeName);
+    return 0;
+}
+
+TEST_F(SeamTest, StartedProgramIsInTheSnapshotAndOpensByIdAsItself) {
+    OsHandle job = CreateJob();
+    ASSERT_NE(OS_NO_HANDLE, job);
+    std::string line = seam::ProgramRunningLong();
+    OsHandle process = OS_NO_HANDLE;
+    OsHandle thread = OS_NO_HANDLE;
+    unsigned long processId = 0;
+    ASSERT_NE(0, CreateProcessFor(&line[0], 1, OS_NORMAL_PRIORITY_CLASS | OS_CREATE_SUSPENDED,
+                                  seam::Root().c_str(), OS_STARTF_USESHOWWINDOW, OS_SW_SHOW,
+                                  &process, &thread, &processId));
+    EXPECT_NE(0, AssignToJob(job, process));
+    EXPECT_EQ(1ul, ResumeSuspendedThread(thread));
+    EXPECT_NE(0, CloseOsHandle(thread));
+
+    SnapshotSearch search = {processId, false, 0, u""};
+    EXPECT_NE(0, ListProcesses(FindInSnapshot, &search));
+    EXPECT_TRUE(search.found);
+    EXPECT_EQ(GetOwnProcessId(), search.parentId);
+    EXPECT_GT(search.exeName.size(), 4u);
+    EXPECT_EQ(u".exe", search.exeName.substr(search.exeName.size() - 4));
+
+    unsigned long long created = 0;
+    EXPECT_NE(0, GetProcessCreationTime(process, &created));
+    EXPECT_NE(0ull, created);
+    OsHandle opened = OpenProcessById(OS_PROCESS_QUERY_INFORMATION |
+                                          OS_PROCESS_QUERY_LIMITED_INFORMATION | OS_SYNCHRONIZE,
+                                      processId);
+    ASSERT_NE(OS_NO_HANDLE, opened);
+    unsigned long long openedCreated = 0;
+    EXPECT_NE(0, GetProcessCreationTime(opened, &openedCreated));
+    EXPECT_EQ(created, openedCreated);
+    int inJob = 0;
+    EXPECT_NE(0, IsProcessInTheJob(opened, job, &inJob));
+    EXPECT_EQ(1, inJob);
+    EXPECT_EQ(OS_WAIT_TIMEOUT, WaitForObject(opened, 0));
+
+    EXPECT_NE(0, TerminateJob(job, 1460));
+    EXPECT_EQ(OS_WAIT_OBJECT_0, WaitForObject(process, 10000));
+    EXPECT_EQ(OS_WAIT_OBJECT_0, WaitForObject(opened, 0)) << "ended: a zero wait is signalled";
+    EXPECT_NE(0, CloseOsHandle(opened));
+    EXPECT_NE(0, CloseOsHandle(process));
+    EXPECT_NE(0, CloseOsHandle(job));
+}
+
+TEST_F(SeamTest, VolatileKeyIsMadeWrittenReadAndDeleted) {
+    const std::string path = seam::ContractKey() + "\\Volatile";
+    OsKey key = OS_NO_KEY;
+    ASSERT_EQ(OS_ERROR_SUCCESS,
+              CreateVolatileRegistryKey(OS_HKEY_LOCAL_MACHINE, path.c_str(),
+                                        OS_KEY_SET_VALUE | OS_KEY_WOW64_64KEY, &key));
+    const unsigned long value = 812;
+    EXPECT_EQ(OS_ERROR_SUCCESS, SetRegistryValue(key, "InstallerProcessId", OS_REG_DWORD,
+                                                 reinterpret_cast<const unsigned char*>(&value),
+                                                 4));
+    EXPECT_EQ(OS_ERROR_SUCCESS, CloseRegistryKey(key));
+
+    ASSERT_EQ(OS_ERROR_SUCCESS, OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, path.c_str(),
+                                                OS_KEY_READ | OS_KEY_WOW64_64KEY, &key));
+    unsigned long type = 0;
+    unsigned long read = 0;
+    unsigned long size = 4;
+    EXPECT_EQ(OS_ERROR_SUCCESS, QueryRegistryValue(key, "InstallerProcessId", &type,
+                                                   reinterpret_cast<unsigned char*>(&read),
+                                                   &size));
+    EXPECT_EQ(OS_REG_DWORD, type);
+    EXPECT_EQ(812ul, read);
+    EXPECT_EQ(OS_ERROR_SUCCESS, CloseRegistryKey(key));
+
+    EXPECT_EQ(OS_ERROR_SUCCESS,
+              DeleteRegistryKey(OS_HKEY_LOCAL_MACHINE, path.c_str(), OS_KEY_WOW64_64KEY));
+    EXPECT_EQ(static_cast<long>(OS_ERROR_FILE_NOT_FOUND),
+              OpenRegistryKey(OS_HKEY_LOCAL_MACHINE, path.c_str(),
+                              OS_KEY_READ | OS_KEY_WOW64_64KEY, &key));
+    EXPECT_EQ(static_cast<long>(OS_ERROR_FILE_NOT_FOUND),
+              DeleteRegistryKey(OS_HKEY_LOCAL_MACHINE, path.c_str(), OS_KEY_WOW64_64KEY));
+}
+
 TEST_F(SeamTest, ProgramEndedAloneGivesTheCodeItWasEndedWith) {
     std::string line = seam::ProgramRunningLong();
     OsHandle process = OS_NO_HANDLE;

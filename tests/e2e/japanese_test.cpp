@@ -364,20 +364,21 @@ TEST_F(JapaneseTest, SetInAFolderOfManyKanjiStillReadsItsProfile) {
     ASSERT_TRUE(CreateDirectoryA(top.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(middle.c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(staging.c_str(), nullptr));
-    // Filled under a short name, then renamed to its long one.
+    // Filled under a short name, then renamed to its long one. The installer
+    // stays in the set: a program path in the long folder would pass MAX_PATH.
     ASSERT_TRUE(CopyFileA(LauncherPath().c_str(), (staging + "\\s.exe").c_str(), FALSE));
-    ASSERT_TRUE(CopyFileA(InSet("installer.exe").c_str(), (staging + "\\installer.exe").c_str(),
-                          FALSE));
     const std::string log = Root() + "\\long.log";
-    e2e::WriteBytes(staging + "\\nissetup.ini", "[GENERAL]\r\nPROGRAM_TO_LAUNCH=installer.exe\r\n"
-                                                "UNATTENDED=1\r\nLOG_FILE=" + log + "\r\n");
+    e2e::WriteBytes(staging + "\\nissetup.ini", "[GENERAL]\r\nPROGRAM_TO_LAUNCH=" +
+                                                    InSet("installer.exe") +
+                                                    "\r\nUNATTENDED=1\r\nLOG_FILE=" + log +
+                                                    "\r\n");
     ASSERT_TRUE(MoveFileA(staging.c_str(), folder.c_str()));
     ArrangeClient(4, 79);
     InstallerRecordsStatus("installer", "1");
 
     WatchedRun run = LaunchLine("\"" + folder + "\\s.exe\" /s");
 
-    for (const char* name : {"\\s.exe", "\\installer.exe", "\\nissetup.ini"})
+    for (const char* name : {"\\s.exe", "\\nissetup.ini"})
         DeleteFileA((folder + name).c_str());
     RemoveDirectoryA(folder.c_str());
     RemoveDirectoryA(middle.c_str());
@@ -385,7 +386,8 @@ TEST_F(JapaneseTest, SetInAFolderOfManyKanjiStillReadsItsProfile) {
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(std::vector<SeenBox>{}, run.boxes) << "UNATTENDED=1 came from the profile";
     EXPECT_EQ(0u, run.exitCode);
-    EXPECT_EQ(1u, StartsOf("installer").size());
+    ASSERT_EQ(1u, StartsOf("installer").size());
+    EXPECT_EQ(InSet("installer.exe") + " /s", StartsOf("installer")[0].commandLine);
     const std::vector<std::string> texts = e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log)));
     ASSERT_FALSE(texts.empty()) << "LOG_FILE came from the profile";
     EXPECT_NE(std::string::npos,

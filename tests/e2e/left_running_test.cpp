@@ -56,11 +56,15 @@ protected:
     }
 };
 
+// Wine's cmd starts a program through start.exe, which ends at once: the
+// program's parent is gone before anybody looks, and only the job ties it
+// to the installer here (Windows' cmd starts it itself). Under Wine (6.1)
+// the run has its job with a limit.
 TEST_F(LeftRunningTest, ProgramTheInstallerStartedAndLeftIsNamed) {
     e2e::WriteBytes(InSet("install.cmd"), "@start \"\" lingering.exe\r\n@writer.exe\r\n");
     Behave("lingering", "SleepMs", "4000");
     InstallerRecordsStatus("writer", "1");
-    WriteLeftProfile("install.cmd", {});
+    WriteLeftProfile("install.cmd", {"TIME_LIMIT=60"});
 
     WatchedRun run = Launch("/s");
 
@@ -95,7 +99,7 @@ TEST_F(LeftRunningTest, HandOffIsWaitedForWithTheKeyAndNamedWithoutIt) {
     DeleteFileA(StatusFile().c_str());
     DeleteFileA(Log().c_str());
     DeleteFileA((Root() + "\\record.log").c_str());
-    WriteLeftProfile("install.cmd", {});
+    WriteLeftProfile("install.cmd", {"TIME_LIMIT=60"});
 
     WatchedRun alone = Launch("/s");
 
