@@ -60,8 +60,8 @@ static int IsInstallerProgram(const OsWideChar* exeName)
     return exeName[i] == 0;
 }
 
-static int NoteInstallerProcess(unsigned long processId, unsigned long, const OsWideChar* exeName,
-                                void* context)
+static int NoteInstallerProcess(unsigned long processId, unsigned long, unsigned long long,
+                                const OsWideChar* exeName, void* context)
 {
     InstallerProcesses* found = (InstallerProcesses*)context;
     if (IsInstallerProgram(exeName)) {

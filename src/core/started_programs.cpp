@@ -52,16 +52,17 @@ static const KnownProcess* FindMember(const ProgramFamily* family, unsigned long
 
 // A process whose parent is a member and that was created after that
 // member joins; one snapshot, read until nothing more joins.
-static int AddChild(unsigned long processId, unsigned long parentId, const OsWideChar*, void* context)
+static int AddChild(unsigned long processId, unsigned long parentId, unsigned long long created,
+                    const OsWideChar*, void* context)
 {
     ProgramFamily* family = (ProgramFamily*)context;
     const KnownProcess* parent = FindMember(family, parentId);
     if (parent == nullptr || FindMember(family, processId) != nullptr ||
-        family->count >= FAMILY_CAPACITY)
+        family->count >= FAMILY_CAPACITY || created < parent->created)
         return 1;
-    KnownProcess child = {processId, 0};
-    if (ReadRunningProcess(processId, &child.created) && child.created >= parent->created)
-        family->members[family->count++] = child;
+    family->members[family->count].id = processId;
+    family->members[family->count].created = created;
+    ++family->count;
     return 1;
 }
 
@@ -94,7 +95,8 @@ struct ProcessNames {
     char names[NAMED_PROCESS_CAPACITY][PROGRAM_NAME_CAPACITY];
 };
 
-static int NoteName(unsigned long processId, unsigned long, const OsWideChar* exeName, void* context)
+static int NoteName(unsigned long processId, unsigned long, unsigned long long,
+                    const OsWideChar* exeName, void* context)
 {
     ProcessNames* found = (ProcessNames*)context;
     for (unsigned long i = 0; i < found->count && i < NAMED_PROCESS_CAPACITY; ++i)

@@ -394,14 +394,17 @@ int GetProcessCreationTime(OsHandle process, unsigned long long* created);
 int IsProcessInTheJob(OsHandle process, OsHandle job, int* inJob);
 
 // Receives one process of a snapshot: its id, its parent's id (which may by
-// now be another process's) and its program's file name, terminated. A
-// visitor returns 0 to end the listing.
+// now be another process's), its creation time (a FILETIME as one number)
+// and its program's file name, terminated. A visitor returns 0 to end the
+// listing.
 typedef int (*OsProcessVisitor)(unsigned long processId, unsigned long parentId,
-                                const OsWideChar* exeName, void* context);
+                                unsigned long long created, const OsWideChar* exeName,
+                                void* context);
 
-// CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS), Process32FirstW and
-// Process32NextW: visit(...) for each process, szExeFile terminated here;
-// CloseHandle. Returns 0 when the snapshot could not be made.
+// NtQuerySystemInformation(SystemProcessInformation), looked up in ntdll at
+// run time, into a buffer from the process heap that grows until the list
+// fits: visit(...) for each process, its ImageName copied and terminated
+// here ("" for the idle process). Returns 0 when no list could be read.
 int ListProcesses(OsProcessVisitor visit, void* context);
 
 // ===== Named objects and accounts: mutexes, owners, the token ================================

@@ -7,7 +7,7 @@
 #include <windows.h>
 #include <sddl.h>
 #include <aclapi.h>
-#include <tlhelp32.h>
+#include <winternl.h>
 
 // The logic spells Windows' numbers without <windows.h>; each must be Windows' own.
 // The four handle values (OS_NO_HANDLE, OS_INVALID_HANDLE, OS_NO_KEY,
@@ -798,21 +798,52 @@ int IsProcessInTheJob(OsHandle process, OsHandle job, int* inJob)
 
 int ListProcesses(OsProcessVisitor visit, void* context)
 {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
+    // SystemProcessInformation (5) of SYSTEM_INFORMATION_CLASS; one list
+    // costs half a toolhelp snapshot, which copies it once more.
+    typedef LONG(NTAPI * NtQuerySystemInformationCall)(ULONG, PVOID, ULONG, PULONG);
+    const LONG STATUS_INFO_LENGTH_MISMATCH_CODE = (LONG)0xC0000004;
+    NtQuerySystemInformationCall call = (NtQuerySystemInformationCall)(void*)GetProcAddress(
+        GetModuleHandleA("ntdll.dll"), "NtQuerySystemInformation");
+    if (call == NULL)
         return 0;
-    PROCESSENTRY32W entry;
-    ZeroMemory(&entry, sizeof entry);
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        entry.szExeFile[MAX_PATH - 1] = 0;
-        if (!visit(entry.th32ProcessID, entry.th32ParentProcessID,
-                   (const OsWideChar*)entry.szExeFile, context))
-            break;
-        entry.dwSize = sizeof entry;
+    HANDLE heap = GetProcessHeap();
+    ULONG size = 256 * 1024;
+    BYTE* list = NULL;
+    LONG status = STATUS_INFO_LENGTH_MISMATCH_CODE;
+    for (int tries = 0; tries < 4 && status == STATUS_INFO_LENGTH_MISMATCH_CODE; ++tries) {
+        if (list != NULL)
+            HeapFree(heap, 0, list);
+        list = (BYTE*)HeapAlloc(heap, 0, size);
+        if (list == NULL)
+            return 0;
+        ULONG needed = 0;
+        status = call(5, list, size, &needed);
+        // Processes start between two calls: room for some more.
+        size = (needed > size ? needed : size * 2) + 64 * 1024;
     }
-    CloseHandle(snapshot);
+    if (status != 0) {
+        HeapFree(heap, 0, list);
+        return 0;
+    }
+    WCHAR name[MAX_PATH];
+    for (ULONG at = 0;;) {
+        const SYSTEM_PROCESS_INFORMATION* entry = (const SYSTEM_PROCESS_INFORMATION*)(list + at);
+        ULONG length = entry->ImageName.Buffer != NULL ? entry->ImageName.Length / sizeof(WCHAR)
+                                                       : 0;
+        if (length > MAX_PATH - 1)
+            length = MAX_PATH - 1;
+        CopyMemory(name, entry->ImageName.Buffer, length * sizeof(WCHAR));
+        name[length] = 0;
+        const unsigned long long created = Join((DWORD)entry->CreateTime.HighPart,
+                                                entry->CreateTime.LowPart);
+        if (!visit((unsigned long)(ULONG_PTR)entry->UniqueProcessId,
+                   (unsigned long)(ULONG_PTR)entry->InheritedFromUniqueProcessId, created,
+                   (const OsWideChar*)name, context) ||
+            entry->NextEntryOffset == 0)
+            break;
+        at += entry->NextEntryOffset;
+    }
+    HeapFree(heap, 0, list);
     return 1;
 }
 

@@ -534,15 +534,17 @@ struct SnapshotSearch {
     unsigned long processId;
     bool found;
     unsigned long parentId;
+    unsigned long long created;
     std::u16string exeName;
 };
 
-int FindInSnapshot(unsigned long processId, unsigned long parentId, const OsWideChar* exeName,
-                   void* context) {
+int FindInSnapshot(unsigned long processId, unsigned long parentId, unsigned long long created,
+                   const OsWideChar* exeName, void* context) {
     SnapshotSearch* search = static_cast<SnapshotSearch*>(context);
     if (processId != search->processId) return 1;
     search->found = true;
     search->parentId = parentId;
+    search->created = created;
     search->exeName = reinterpret_cast<const char16_t*>(exeName);
     return 0;
 }
@@ -561,7 +563,7 @@ TEST_F(SeamTest, StartedProgramIsInTheSnapshotAndOpensByIdAsItself) {
     EXPECT_EQ(1ul, ResumeSuspendedThread(thread));
     EXPECT_NE(0, CloseOsHandle(thread));
 
-    SnapshotSearch search = {processId, false, 0, u""};
+    SnapshotSearch search = {processId, false, 0, 0, u""};
     EXPECT_NE(0, ListProcesses(FindInSnapshot, &search));
     EXPECT_TRUE(search.found);
     EXPECT_EQ(GetOwnProcessId(), search.parentId);
@@ -578,6 +580,7 @@ TEST_F(SeamTest, StartedProgramIsInTheSnapshotAndOpensByIdAsItself) {
     unsigned long long openedCreated = 0;
     EXPECT_NE(0, GetProcessCreationTime(opened, &openedCreated));
     EXPECT_EQ(created, openedCreated);
+    EXPECT_EQ(created, search.created) << "the list's creation time is the process's";
     int inJob = 0;
     EXPECT_NE(0, IsProcessInTheJob(opened, job, &inJob));
     EXPECT_EQ(1, inJob);

@@ -2031,7 +2031,8 @@ int ListProcesses(OsProcessVisitor visit, void* context) {
         ScriptedProcessView view;
         if (!FindProcessById(w, id, &view)) continue;
         std::u16string name(view.exeName.begin(), view.exeName.end());
-        if (!visit(id, view.parentId, reinterpret_cast<const OsWideChar*>(name.c_str()), context))
+        if (!visit(id, view.parentId, view.created, reinterpret_cast<const OsWideChar*>(name.c_str()),
+                   context))
             break;
     }
     return 1;
