@@ -19,14 +19,15 @@ static const unsigned long LOOK_RIGHTS = OS_PROCESS_QUERY_LIMITED_INFORMATION | 
 // The run's own job holds its own account's processes, which grant both.
 static const unsigned long JOB_LOOK_RIGHTS = LOOK_RIGHTS | OS_PROCESS_QUERY_INFORMATION;
 
-// The creation time of a process that still runs, by its id; 0 when it has
-// gone or cannot be looked at.
-static int ReadRunningProcess(unsigned long processId, unsigned long long* created)
+int IsStillRunning(const KnownProcess& known)
 {
-    OsHandle process = OpenProcessById(LOOK_RIGHTS, processId);
+    if (known.id == 0 || known.created == 0)
+        return 0;
+    OsHandle process = OpenProcessById(LOOK_RIGHTS, known.id);
     if (process == OS_NO_HANDLE)
         return 0;
-    const int running = GetProcessCreationTime(process, created) &&
+    unsigned long long created = 0;
+    const int running = GetProcessCreationTime(process, &created) && created == known.created &&
                         WaitForObject(process, 0) == OS_WAIT_TIMEOUT;
     CloseOsHandle(process);
     return running;
@@ -146,12 +147,9 @@ unsigned long FindProgramsLeft(ProgramFamily* family, unsigned long ids[OS_JOB_L
         return left;
     }
     LookForDescendants(family);
-    for (unsigned long i = 1; i < family->count && left < OS_JOB_LIST_CAPACITY; ++i) {
-        unsigned long long created = 0;
-        if (ReadRunningProcess(family->members[i].id, &created) &&
-            created == family->members[i].created)
+    for (unsigned long i = 1; i < family->count && left < OS_JOB_LIST_CAPACITY; ++i)
+        if (IsStillRunning(family->members[i]))
             ids[left++] = family->members[i].id;
-    }
     return left;
 }
 

@@ -27,6 +27,10 @@ struct ProgramFamily {
     KnownProcess members[FAMILY_CAPACITY];   // [0]: the started program
 };
 
+// Whether the process known still runs: the same creation time (its id may
+// by now be another process's), and a zero wait on it times out.
+int IsStillRunning(const KnownProcess& known);
+
 // The family of the program process (processId) started in job
 // (OS_NO_HANDLE for none).
 void BeginFamily(ProgramFamily* family, OsHandle job, unsigned long processId, OsHandle process);

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "core/started_programs.h"
 #include "log/run_log.h"
 #include "text/byte_text.h"
 #include "text/capacities.h"
@@ -15,13 +16,10 @@ static const char INSTALLER_CREATED_VALUE[] = "InstallerCreated";
 static const char INSTALLER_VALUE[] = "Installer";
 static const char KEY_SHOWN[] = "HKLM\\" EARLIER_RUN_KEY;
 
-static const unsigned long LOOK_RIGHTS = OS_PROCESS_QUERY_LIMITED_INFORMATION | OS_SYNCHRONIZE;
-
 struct EarlierRecord {
     unsigned long setupId;
-    unsigned long installerId;
-    unsigned long long installerCreated;
-    char installer[TEXT_CAPACITY];
+    KnownProcess installer;
+    char installerText[TEXT_CAPACITY];
 };
 
 // A value of exactly its type and size; anything else reads as absent.
@@ -45,37 +43,25 @@ static int ReadRecord(EarlierRecord* record)
         return 0;
     if (!ReadFixedValue(key, SETUP_ID_VALUE, OS_REG_DWORD, &record->setupId, 4))
         record->setupId = 0;
-    if (!ReadFixedValue(key, INSTALLER_ID_VALUE, OS_REG_DWORD, &record->installerId, 4))
-        record->installerId = 0;
-    if (!ReadFixedValue(key, INSTALLER_CREATED_VALUE, OS_REG_QWORD, &record->installerCreated, 8))
-        record->installerCreated = 0;
+    if (!ReadFixedValue(key, INSTALLER_ID_VALUE, OS_REG_DWORD, &record->installer.id, 4))
+        record->installer.id = 0;
+    if (!ReadFixedValue(key, INSTALLER_CREATED_VALUE, OS_REG_QWORD, &record->installer.created,
+                        8))
+        record->installer.created = 0;
     unsigned long type = 0;
-    unsigned long size = sizeof record->installer - 1;
-    if (QueryRegistryValue(key, INSTALLER_VALUE, &type, (unsigned char*)record->installer,
+    unsigned long size = sizeof record->installerText - 1;
+    if (QueryRegistryValue(key, INSTALLER_VALUE, &type, (unsigned char*)record->installerText,
                            &size) != OS_ERROR_SUCCESS ||
         type != OS_REG_SZ)
         size = 0;
-    record->installer[size < sizeof record->installer ? size : sizeof record->installer - 1] =
+    record->installerText[size < sizeof record->installerText ? size
+                                                              : sizeof record->installerText - 1] =
         '\0';
+    // A name that did not fit its buffer, or no name: the log says so.
+    if (record->installerText[0] == '\0')
+        CopyText(record->installerText, sizeof record->installerText, "(name unreadable)");
     CloseRegistryKey(key);
     return 1;
-}
-
-// 1 when the recorded installer still runs: the same creation time, and a
-// zero wait on it times out.
-static int StillRuns(const EarlierRecord& record)
-{
-    if (record.installerId == 0 || record.installerCreated == 0)
-        return 0;
-    OsHandle process = OpenProcessById(LOOK_RIGHTS, record.installerId);
-    if (process == OS_NO_HANDLE)
-        return 0;
-    unsigned long long created = 0;
-    const int runs = GetProcessCreationTime(process, &created) &&
-                     created == record.installerCreated &&
-                     WaitForObject(process, 0) == OS_WAIT_TIMEOUT;
-    CloseOsHandle(process);
-    return runs;
 }
 
 StepVerdict CheckEarlierRunsInstaller(void)
@@ -83,22 +69,22 @@ StepVerdict CheckEarlierRunsInstaller(void)
     EarlierRecord record;
     if (!ReadRecord(&record))
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
-    if (StillRuns(record)) {
+    if (IsStillRunning(record.installer)) {
         OsLocalTime started;
         memset(&started, 0, sizeof started);
-        FileTimeToLocalDateTime(record.installerCreated, &started);
+        FileTimeToLocalDateTime(record.installer.created, &started);
         // The day is today or close to it: the clock time is what tells it.
         char stamp[32];
         FormatDateTime(stamp, started, 0);
         const char* clock = FindByteInText(stamp, ' ');
         LogLine("an earlier run's installer %s (process id %u, started %s) is still running: "
                 "nothing is removed or started",
-                record.installer, record.installerId, clock != nullptr ? clock + 1 : stamp);
+                record.installerText, record.installer.id, clock != nullptr ? clock + 1 : stamp);
         return VerdictOf(OUTCOME_EARLIER_INSTALLER_RUNNING, WINDOWS_INSTALL_ALREADY_RUNNING, "");
     }
     LogLine("the earlier run of setup.exe (process id %u) ended without recording its end; its "
             "installer %s has ended: its record %s is removed",
-            record.setupId, record.installer, KEY_SHOWN);
+            record.setupId, record.installerText, KEY_SHOWN);
     RemoveRunningInstallerRecord();
     return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
 }

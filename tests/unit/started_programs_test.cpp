@@ -312,6 +312,28 @@ INSTANTIATE_TEST_SUITE_P(
                     false, kGoneLine}),
     [](const ::testing::TestParamInfo<EarlierCase>& info) { return std::string(info.param.name); });
 
+// A record of odd types and sizes (written by hand, or by another version)
+// names no running installer: it goes, and the run goes on; a name longer
+// than its buffer is not read at all.
+TEST_F(StartedProgramsTest, OddRecordIsRemovedAndTheRunGoesOn) {
+    InstallerWritesStatus(kInstaller, "1");
+    RegistryKey& record = world().separate64BitView ? RegistryKeyAt64(kRecordKey)
+                                                    : RegistryKeyAt(kRecordKey);
+    record.values["installerprocessid"] = RegistryValue{1, {'8', '1', '2', 0}};
+    record.values["installercreated"] = RegistryValue{4, Bytes(kEarlierStart, 4)};
+    record.values["installer"] = RegistryValue{1, std::vector<unsigned char>(600, 'x')};
+    world().otherProcesses = {{812, 700, "cmd.exe", kEarlierStart}};
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_NE(StartOf(kInstaller), nullptr);
+    EXPECT_EQ(RecordKey(), nullptr);
+    const Lines told = LinesWith("ended without recording its end");
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find("its installer (name unreadable) has ended"), std::string::npos)
+        << told[0];
+}
+
 TEST_F(StartedProgramsTest, TheRunRecordsItsInstallerWhileItRunsAndRemovesTheRecordAtItsEnd) {
     InstallerWritesStatus(kInstaller, "1");
     world().separate64BitView = true;
