@@ -21,6 +21,7 @@
 #include "launcher/own_folder.h"
 #include "launcher/run_context.h"
 #include "launcher/version.h"
+#include "log/run_event.h"
 #include "log/run_log.h"
 #include "profile/message_report.h"
 #include "profile/profile.h"
@@ -235,6 +236,7 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
     const BoxPolicy boxes = decision.boxes;
     OpenRunLog(logName);
     LogStart(startText, argumentText, exitCodes, unattended, decision);
+    RegisterRunEventSource();
     const OsWideChar* wideArguments = ArgumentsTheCodePageLost(argumentText);
 
     // A window nobody can answer explains a hang: worth a line where there is a log.
@@ -317,6 +319,12 @@ int RunLauncher(const char* argumentText)
     const ExitDecision exit = DecideExitCode(end);
     char lastLine[2 * TEXT_CAPACITY];
     FormatRunEnd(end, exit, lastLine, sizeof lastLine);
+    const OutcomeSeverity severity = OutcomeSeverityOf(end.outcome);
+    ReportRunEvent(OutcomeEventId(end.outcome),
+                   severity == SEVERITY_INFORMATION ? RUN_EVENT_INFORMATION
+                   : severity == SEVERITY_WARNING   ? RUN_EVENT_WARNING
+                                                    : RUN_EVENT_ERROR,
+                   lastLine);
     LogLine("%s", lastLine);
     CloseRunLog();
     ReleaseRunHolds(holds);

@@ -192,13 +192,15 @@ static int LogPathOf(const char* configuredName, OsWideChar path[WIDE_PATH_CAPAC
     return !IsDevicePath(path);
 }
 
-OsHandle OpenLogPath(const char* configuredName, LogFolderMade* made)
+OsHandle OpenLogPath(const char* configuredName, LogFolderMade* made,
+                     OsWideChar path[WIDE_PATH_CAPACITY])
 {
     made->name[0] = '\0';
     made->onShare = 0;
-    OsWideChar path[WIDE_PATH_CAPACITY];
-    if (!LogPathOf(configuredName, path))
+    if (!LogPathOf(configuredName, path)) {
+        path[0] = 0;
         return OS_INVALID_HANDLE;
+    }
     // Every folder on the way stays open until the file is: none can be
     // swapped for a link between the look and the open.
     OsHandle held[WIDE_PATH_CAPACITY];

@@ -24,5 +24,7 @@ struct LogFolderMade {
 // down and held until the file is open. A junction or symbolic link anywhere
 // on the way or as the file, a file with a second hard link, a device name
 // (\\?\, \\.\), a name that does not convert or expand whole, an empty name, or a
-// log that cannot be opened give OS_INVALID_HANDLE.
-OsHandle OpenLogPath(const char* configuredName, LogFolderMade* made);
+// log that cannot be opened give OS_INVALID_HANDLE. The full path goes to
+// path, empty where none was made.
+OsHandle OpenLogPath(const char* configuredName, LogFolderMade* made,
+                     OsWideChar path[WIDE_PATH_CAPACITY]);

@@ -17,6 +17,9 @@ static OsHandle LogFile = OS_NO_HANDLE;
 static unsigned long LogProcessId = 0;
 // The outermost folder made for the log, said once the log is open.
 static LogFolderMade MadeFolder;
+// The open log's full path, or why there is none, for the run's event.
+static OsWideChar LogPath[WIDE_PATH_CAPACITY];
+static char NoLogReason[TEXT_CAPACITY + 64];
 
 // A line holds a whole command line with room for what is said about it.
 static const unsigned long LOG_TEXT_CAPACITY = COMMAND_CAPACITY + 1024;
@@ -24,9 +27,16 @@ static const unsigned long LOG_TEXT_CAPACITY = COMMAND_CAPACITY + 1024;
 static const unsigned long LOG_LINE_CAPACITY = 64 + 2 * LOG_TEXT_CAPACITY + 2;
 void OpenRunLog(const char* configuredName)
 {
-    const OsHandle file = OpenLogPath(configuredName, &MadeFolder);
-    if (file == OS_INVALID_HANDLE)
+    const OsHandle file = OpenLogPath(configuredName, &MadeFolder, LogPath);
+    if (file == OS_INVALID_HANDLE) {
+        LogPath[0] = 0;
+        if (configuredName[0] == '\0')
+            CopyText(NoLogReason, sizeof NoLogReason, "LOG_FILE is empty");
+        else
+            FormatText(NoLogReason, sizeof NoLogReason, "LOG_FILE \"%s\" could not be used",
+                       configuredName);
         return;
+    }
     LogFile = file;
     LogProcessId = GetOwnProcessId();
 }
@@ -44,6 +54,16 @@ void LogMadeFolder(void)
 int RunLogIsOpen(void)
 {
     return LogFile != OS_NO_HANDLE;
+}
+
+const OsWideChar* RunLogPath(void)
+{
+    return LogFile != OS_NO_HANDLE ? LogPath : nullptr;
+}
+
+const char* WhyNoRunLog(void)
+{
+    return NoLogReason[0] != '\0' ? NoLogReason : "the profile was not read";
 }
 
 static char LogText[LOG_TEXT_CAPACITY];

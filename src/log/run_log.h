@@ -2,6 +2,8 @@
 // out, on one machine of a thousand, why it ended as it did.
 #pragma once
 
+#include "platform/platform.h"
+
 // Opens the log named by configuredName (see OpenLogPath); without one,
 // nothing else changes.
 void OpenRunLog(const char* configuredName);
@@ -12,6 +14,13 @@ void LogMadeFolder(void);
 
 // Non-zero while a log is open.
 int RunLogIsOpen(void);
+
+// The open log's full path in UTF-16; nullptr without a log.
+const OsWideChar* RunLogPath(void);
+
+// Why there is no log: "LOG_FILE is empty", "LOG_FILE "..." could not be
+// used", or, before the profile was read, "the profile was not read".
+const char* WhyNoRunLog(void);
 
 // Writes one line, stamped with the local time and the process id, at once:
 // a run that is killed leaves what it had done. The layout is FormatText's;

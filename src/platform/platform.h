@@ -38,6 +38,7 @@ typedef void* OsWindow;     // HWND
 #define OS_REG_DWORD 4ul
 #define OS_REG_QWORD 11ul
 #define OS_REG_SZ 1ul
+#define OS_REG_EXPAND_SZ 2ul
 
 // Files
 #define OS_GENERIC_READ 0x80000000ul
@@ -315,6 +316,13 @@ long CloseRegistryKey(OsKey key);
 long CreateVolatileRegistryKey(OsKey parent, const char* subKey, unsigned long access,
                                OsKey* result);
 
+// RegCreateKeyExA(parent, subKey, 0, no class, REG_OPTION_NON_VOLATILE,
+// access, no security attributes, result, disposition): *created is 1 when
+// the key was made by this call, 0 when it was there. Returns the status;
+// *result and *created are written only on success.
+long CreateRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result,
+                       int* created);
+
 // RegSetValueExA(key, valueName, 0, type, data, size). Returns the status.
 long SetRegistryValue(OsKey key, const char* valueName, unsigned long type,
                       const unsigned char* data, unsigned long size);
@@ -406,6 +414,20 @@ typedef int (*OsProcessVisitor)(unsigned long processId, unsigned long parentId,
 // fits: visit(...) for each process, its ImageName copied and terminated
 // here ("" for the idle process). Returns 0 when no list could be read.
 int ListProcesses(OsProcessVisitor visit, void* context);
+
+// ===== The event log =========================================================================
+
+// ReportEventW's types.
+#define OS_EVENTLOG_ERROR_TYPE 0x0001u
+#define OS_EVENTLOG_WARNING_TYPE 0x0002u
+#define OS_EVENTLOG_INFORMATION_TYPE 0x0004u
+
+// RegisterEventSourceW(this computer, source), ReportEventW(that handle,
+// type, category 0, eventId, no user SID, one string, no data, &text, no
+// data), DeregisterEventSource. Returns what ReportEventW returned, 0 when
+// the source could not be opened; the thread's last error tells why.
+int ReportOneEvent(const OsWideChar* source, unsigned short type, unsigned long eventId,
+                   const OsWideChar* text);
 
 // ===== Named objects and accounts: mutexes, owners, the token ================================
 

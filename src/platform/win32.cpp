@@ -18,8 +18,13 @@ static_assert(OS_ERROR_MORE_DATA == ERROR_MORE_DATA, "OS_ERROR_MORE_DATA");
 static_assert(OS_KEY_READ == KEY_READ, "OS_KEY_READ");
 static_assert(OS_KEY_WOW64_64KEY == KEY_WOW64_64KEY, "OS_KEY_WOW64_64KEY");
 static_assert(OS_KEY_SET_VALUE == KEY_SET_VALUE && OS_KEY_QUERY_VALUE == KEY_QUERY_VALUE, "keys");
-static_assert(OS_REG_DWORD == REG_DWORD && OS_REG_QWORD == REG_QWORD && OS_REG_SZ == REG_SZ,
+static_assert(OS_REG_DWORD == REG_DWORD && OS_REG_QWORD == REG_QWORD && OS_REG_SZ == REG_SZ &&
+                  OS_REG_EXPAND_SZ == REG_EXPAND_SZ,
               "value types");
+static_assert(OS_EVENTLOG_ERROR_TYPE == EVENTLOG_ERROR_TYPE &&
+                  OS_EVENTLOG_WARNING_TYPE == EVENTLOG_WARNING_TYPE &&
+                  OS_EVENTLOG_INFORMATION_TYPE == EVENTLOG_INFORMATION_TYPE,
+              "event types");
 static_assert(OS_PROCESS_QUERY_LIMITED_INFORMATION == PROCESS_QUERY_LIMITED_INFORMATION,
               "OS_PROCESS_QUERY_LIMITED_INFORMATION");
 static_assert(OS_PROCESS_QUERY_INFORMATION == PROCESS_QUERY_INFORMATION,
@@ -628,6 +633,34 @@ long CreateVolatileRegistryKey(OsKey parent, const char* subKey, unsigned long a
     if (status == ERROR_SUCCESS)
         *result = key;
     return status;
+}
+
+long CreateRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result,
+                       int* created)
+{
+    HKEY key = NULL;
+    DWORD disposition = 0;
+    const LONG status = RegCreateKeyExA((HKEY)parent, subKey, 0, NULL, REG_OPTION_NON_VOLATILE,
+                                        access, NULL, &key, &disposition);
+    if (status == ERROR_SUCCESS) {
+        *result = key;
+        *created = disposition == REG_CREATED_NEW_KEY;
+    }
+    return status;
+}
+
+int ReportOneEvent(const OsWideChar* source, unsigned short type, unsigned long eventId,
+                   const OsWideChar* text)
+{
+    HANDLE log = RegisterEventSourceW(NULL, Wide(source));
+    if (log == NULL)
+        return 0;
+    LPCWSTR strings[1] = {Wide(text)};
+    const BOOL reported = ReportEventW(log, type, 0, eventId, NULL, 1, 0, strings, NULL);
+    const DWORD error = GetLastError();
+    DeregisterEventSource(log);
+    SetLastError(error);
+    return reported;
 }
 
 long SetRegistryValue(OsKey key, const char* valueName, unsigned long type,

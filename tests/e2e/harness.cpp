@@ -27,6 +27,8 @@ namespace {
 // Keys the suite arranges; each test starts without them and gets back
 // afterwards whatever was there before it.
 const char* const kManagedKeys[] = {"SOFTWARE\\Novell", "SOFTWARE\\Corvalin"};
+const char kEventSourceKey[] =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Corvalin Tessarin Setup";
 
 int g_scratchCounter = 0;
 
@@ -577,6 +579,20 @@ void LauncherTest::SetUp() {
             savedKeys_[path] = saved;
             DeleteRegTree(HKEY_LOCAL_MACHINE, path);
         }
+    }
+    // The event source as an earlier run registered it: no run of a test
+    // logs its registration unless the test removes it.
+    HKEY source = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kEventSourceKey, 0, KEY_READ, &source) == ERROR_SUCCESS) {
+        RegCloseKey(source);
+    } else {
+        ArrangeValue(kEventSourceKey, "EventMessageFile", REG_EXPAND_SZ,
+                     std::string("%SystemRoot%\\System32\\EventCreate.exe", 38));
+        const DWORD types = 7, custom = 1;
+        ArrangeValue(kEventSourceKey, "TypesSupported", REG_DWORD,
+                     std::string(reinterpret_cast<const char*>(&types), 4));
+        ArrangeValue(kEventSourceKey, "CustomSource", REG_DWORD,
+                     std::string(reinterpret_cast<const char*>(&custom), 4));
     }
     commonFiles_ = QueryString(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
                                "CommonFilesDir");

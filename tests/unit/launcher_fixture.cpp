@@ -16,6 +16,8 @@ const char* const kZipPattern = ".\\install\\zip\\*.zip";
 const char* const kWindowsKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
 const char* const kClientKey = "SOFTWARE\\Novell\\NetWareWorkstation\\CurrentVersion";
 const char* const kDefaultTitle = "Corvalin Tessarin Backup Installation";
+const char* const kEventSourceKey =
+    "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Corvalin Tessarin Setup";
 
 void LauncherTest::SetUp() {
     ResetWorld();
@@ -35,10 +37,36 @@ void LauncherTest::SetUp() {
     SetRegistryString(kWindowsKey, "CommonFilesDir", "C:\\Program Files\\Common Files");
     ClientVersion(4, 91);
     Status("1");
+    // An earlier run registered the event source.
+    SetRegistryString(kEventSourceKey, "EventMessageFile", "%SystemRoot%\\System32\\EventCreate.exe");
+    SetRegistryDword(kEventSourceKey, "TypesSupported", 7);
+    SetRegistryDword(kEventSourceKey, "CustomSource", 1);
 }
 
 void LauncherTest::TearDown() {
     EXPECT_EQ(world().faults, std::vector<std::string>{});
+}
+
+std::vector<std::string> LauncherTest::LogLinesOf(const std::string& upperPath) {
+    static const char stamp[] = "2026-12-18 09:05:07.042 [4242] ";
+    auto file = world().writtenFiles.find(upperPath);
+    if (file == world().writtenFiles.end()) return {"<no file " + upperPath + ">"};
+    std::vector<std::string> lines;
+    const std::string& bytes = file->second.bytes;
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find("\r\n", at);
+        if (end == std::string::npos) {
+            lines.push_back("<unterminated: " + bytes.substr(at) + ">");
+            break;
+        }
+        std::string line = bytes.substr(at, end - at);
+        if (line.compare(0, sizeof stamp - 1, stamp) == 0)
+            lines.push_back(line.substr(sizeof stamp - 1));
+        else
+            lines.push_back("<unstamped: " + line + ">");
+        at = end + 2;
+    }
+    return lines;
 }
 
 int LauncherTest::Run(const std::string& args) {

@@ -16,6 +16,8 @@ extern const char* const kZipPattern;    // .\install\zip\*.zip
 extern const char* const kWindowsKey;    // SOFTWARE\Microsoft\Windows\CurrentVersion
 extern const char* const kClientKey;     // SOFTWARE\Novell\NetWareWorkstation\CurrentVersion
 extern const char* const kDefaultTitle;  // the built-in caption
+// SYSTEM\CurrentControlSet\Services\EventLog\Application\Corvalin Tessarin Setup
+extern const char* const kEventSourceKey;
 
 class LauncherTest : public ::testing::Test {
 protected:
@@ -49,6 +51,10 @@ protected:
     void ExpectStartedInLauncherDirectory(const std::string& commandLine) const;
 
     scripted::World& world() { return scripted::TheWorld(); }
+
+    // The lines of a log file (its path in capitals) without their stamps;
+    // a line without the scripted machine's stamp or its line end shows as such.
+    std::vector<std::string> LogLinesOf(const std::string& upperPath);
 
     // After RunLauncher: nothing left open, no box before the caption was read.
     void ExpectCleanRun();

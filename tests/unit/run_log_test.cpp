@@ -38,28 +38,7 @@ protected:
         return all;
     }
 
-    // The lines of a log file without their stamps; a line without the
-    // expected stamp or line end shows as such.
-    Lines LogLines(const std::string& upperPath) {
-        auto file = world().writtenFiles.find(upperPath);
-        if (file == world().writtenFiles.end()) return {"<no file " + upperPath + ">"};
-        Lines lines;
-        const std::string& bytes = file->second.bytes;
-        for (size_t at = 0; at < bytes.size();) {
-            size_t end = bytes.find("\r\n", at);
-            if (end == std::string::npos) {
-                lines.push_back("<unterminated: " + bytes.substr(at) + ">");
-                break;
-            }
-            std::string line = bytes.substr(at, end - at);
-            if (line.compare(0, sizeof kStamp - 1, kStamp) == 0)
-                lines.push_back(line.substr(sizeof kStamp - 1));
-            else
-                lines.push_back("<unstamped: " + line + ">");
-            at = end + 2;
-        }
-        return lines;
-    }
+    Lines LogLines(const std::string& upperPath) { return LogLinesOf(upperPath); }
 };
 
 // The lines every log begins with on the scripted machine: what it is, who

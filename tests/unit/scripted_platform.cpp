@@ -2109,3 +2109,45 @@ long DeleteRegistryKey(OsKey parent, const char* subKey, unsigned long view) {
     node->subKeys.erase(last);
     return OS_ERROR_SUCCESS;
 }
+
+long CreateRegistryKey(OsKey parent, const char* subKey, unsigned long access, OsKey* result,
+                       int* created) {
+    World& w = TheWorld();
+    Log(Call::RegCreate, subKey ? subKey : "<null>");
+    if (parent != OS_HKEY_LOCAL_MACHINE || !subKey || !result || !created) {
+        Fault("CreateRegistryKey outside HKLM or with a null argument");
+        return kErrorInvalidHandle;
+    }
+    if (!w.machineKeysWritable) return kErrorAccessDenied;
+    RegistryKey* node = (access & OS_KEY_WOW64_64KEY) && w.separate64BitView ? &w.localMachine64
+                                                                             : &w.localMachine;
+    bool made = false;
+    for (const std::string& part : SplitKeyPath(subKey)) {
+        auto& slot = node->subKeys[Lower(part)];
+        if (!slot) {
+            slot = std::make_unique<RegistryKey>();
+            made = true;
+        }
+        node = slot.get();
+    }
+    w.nextKey += 4;
+    OsKey key = reinterpret_cast<OsKey>(w.nextKey);
+    w.keys[key] = World::KeyInfo{std::string(subKey), node, true};
+    *result = key;
+    *created = made ? 1 : 0;
+    return OS_ERROR_SUCCESS;
+}
+
+int ReportOneEvent(const OsWideChar* source, unsigned short type, unsigned long eventId,
+                   const OsWideChar* text) {
+    World& w = TheWorld();
+    if (w.eventReportError) {
+        w.lastError = *w.eventReportError;
+        return 0;
+    }
+    const std::u16string name = reinterpret_cast<const char16_t*>(source);
+    w.reportedEvents.push_back(World::ReportedEvent{std::string(name.begin(), name.end()), type,
+                                                    eventId,
+                                                    reinterpret_cast<const char16_t*>(text)});
+    return 1;
+}

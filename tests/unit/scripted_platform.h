@@ -396,6 +396,9 @@ struct World {
     // The key under HKLM a run that is not elevated cannot make (HKLM\SOFTWARE
     // grants KEY_CREATE_SUB_KEY to Administrators and SYSTEM only).
     bool machineKeysWritable = true;
+    // ReportEventW is refused with this error (a network logon may not write
+    // the Application log).
+    std::optional<unsigned long> eventReportError;
     bool jobCreateFails = false;
     std::optional<unsigned long> assignError;   // AssignToJob fails with it
     std::vector<ScriptedWindow> windows;
@@ -408,6 +411,13 @@ struct World {
     std::vector<std::string> mutexOpens;       // name
     std::vector<std::string> mutexQueries;     // name, each NtQueryMutant
     std::vector<std::string> droppedHeldMutexes;   // gone with our last handle while we held it
+    struct ReportedEvent {
+        std::string source;
+        unsigned short type;
+        unsigned long eventId;
+        std::u16string text;
+    };
+    std::vector<ReportedEvent> reportedEvents;
     std::vector<unsigned long> sleeps;         // milliseconds
     std::vector<FolderOpen> folderOpens;
     std::vector<ProfileRead> profileReads;

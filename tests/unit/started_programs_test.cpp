@@ -12,7 +12,6 @@ using Lines = std::vector<std::string>;
 
 namespace {
 
-const char kStamp[] = "2026-12-18 09:05:07.042 [4242] ";
 const char kLog[] = "C:\\LOGS\\SETUP.LOG";
 const std::string kInstaller = "install.cmd /s";
 const char kRecordKey[] = "SOFTWARE\\Corvalin Tessarin Setup Run";
@@ -26,20 +25,7 @@ protected:
         world().writableFolders = {"C:\\SET", "C:\\LOGS"};
         Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
     }
-    Lines LogLines() {
-        Lines lines;
-        const std::string& bytes = world().writtenFiles[kLog].bytes;
-        for (size_t at = 0; at < bytes.size();) {
-            size_t end = bytes.find("\r\n", at);
-            if (end == std::string::npos) break;
-            std::string line = bytes.substr(at, end - at);
-            lines.push_back(line.compare(0, sizeof kStamp - 1, kStamp) == 0
-                                ? line.substr(sizeof kStamp - 1)
-                                : "<unstamped: " + line + ">");
-            at = end + 2;
-        }
-        return lines;
-    }
+    Lines LogLines() { return LogLinesOf(kLog); }
     Lines LinesWith(const std::string& part) {
         Lines found;
         for (const std::string& line : LogLines())

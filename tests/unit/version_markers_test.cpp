@@ -52,10 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LauncherTest, CommonFilesDirIsReadForReadingAndClosedAtOnce) {
     ZipEntries({"base.zip"});
     EXPECT_EQ(Run(""), 0);
-    // The first open but the earlier run's record, read while the guard is held.
-    ASSERT_GE(world().registryOpens.size(), 2u);
-    EXPECT_EQ(world().registryOpens[0].subKey, "SOFTWARE\\Corvalin Tessarin Setup Run");
-    const RegistryOpen& open = world().registryOpens[1];
+    // The first opens but the event source's look and the earlier run's
+    // record, read while the guard is held.
+    ASSERT_GE(world().registryOpens.size(), 3u);
+    EXPECT_EQ(world().registryOpens[0].subKey,
+              "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Corvalin Tessarin "
+              "Setup");
+    EXPECT_EQ(world().registryOpens[1].subKey, "SOFTWARE\\Corvalin Tessarin Setup Run");
+    const RegistryOpen& open = world().registryOpens[2];
     EXPECT_EQ(open.parent, "HKLM");
     EXPECT_EQ(open.subKey, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
     EXPECT_EQ(open.access, 0x20019ul);
@@ -169,7 +173,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(LauncherTest, TooLongValueStillClosesTheKey) {
     SetRegistryValue(kWindowsKey, "CommonFilesDir", kRegSz, std::vector<unsigned char>(600, 'x'));
     EXPECT_EQ(Run(""), 1);
-    EXPECT_EQ(world().registryCloses.front(), "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
+    // Closed next, after the event source's look only.
+    ASSERT_GE(world().registryCloses.size(), 2u);
+    EXPECT_EQ(world().registryCloses[1], "SOFTWARE\\Microsoft\\Windows\\CurrentVersion");
 }
 
 // What the value holds is taken as text up to its first zero byte, whatever
