@@ -114,6 +114,7 @@ StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlin
     LogLine("Windows Installer is busy with another installation: waiting up to %u seconds",
             seconds);
     LogInstallerProcesses();
+    FlushRunLog();
     const unsigned long start = ReadTickCount();
     // The wait counts against the run's time limit too; where the limit comes
     // first, it is the limit that keeps the installer from starting.

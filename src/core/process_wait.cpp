@@ -66,6 +66,8 @@ static int WaitInSteps(const char* label, StartedProcess* started)
     WindowWatch watch;
     memset(&watch, 0, sizeof watch);
     for (;;) {
+        // What the last look logged is on disk before the next step.
+        FlushRunLog();
         const unsigned long step = NextWaitStep(started->deadlineTick, ReadTickCount());
         if (WaitForObject(started->process, step) != OS_WAIT_TIMEOUT)
             return 0;
@@ -82,6 +84,7 @@ static int WaitInSteps(const char* label, StartedProcess* started)
 ProcessEnd WaitForProcessEnd(const char* label, StartedProcess* started)
 {
     int endedByLimit = 0;
+    FlushRunLog();
     if (started->deadlineTick == 0 && !started->watchWindows)
         WaitForObject(started->process, OS_INFINITE);
     else

@@ -197,6 +197,7 @@ int WaitForProgramsLeft(const char* label, ProgramFamily* family, unsigned long 
             LogLine("waiting for the programs the %s started: %s", label, names);
             said = 1;
         }
+        FlushRunLog();
         SleepFor(NextWaitStep(deadlineTick, now));
     }
     if (said) {

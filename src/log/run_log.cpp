@@ -1,4 +1,4 @@
-// The run log's writer: one stamped line at a time.
+// The run log's writer: stamped lines, written in batches.
 #include "log/run_log.h"
 
 #include <stdarg.h>
@@ -68,6 +68,46 @@ const char* WhyNoRunLog(void)
 
 static char LogText[LOG_TEXT_CAPACITY];
 
+// Lines wait here until the next wait of the run, or its end: one write
+// where there were forty. Each write is at most this long.
+static const unsigned long LOG_BATCH_CAPACITY = 64 * 1024;
+static char LogBatch[LOG_BATCH_CAPACITY];
+static unsigned long LogBatchUsed = 0;
+
+// Writes count bytes in writes of at most a batch each.
+static void WriteLogBytes(const char* bytes, unsigned long count)
+{
+    while (count > 0) {
+        const unsigned long piece = count < LOG_BATCH_CAPACITY ? count : LOG_BATCH_CAPACITY;
+        unsigned long written = 0;
+        if (!WriteFileBytes(LogFile, bytes, piece, &written))
+            return;
+        bytes += piece;
+        count -= piece;
+    }
+}
+
+void FlushRunLog(void)
+{
+    if (LogFile == OS_NO_HANDLE || LogBatchUsed == 0)
+        return;
+    WriteLogBytes(LogBatch, LogBatchUsed);
+    LogBatchUsed = 0;
+}
+
+// A line joins the batch; one that does not fit goes after what is there.
+static void AddToBatch(const char* line, unsigned long length)
+{
+    if (LogBatchUsed + length > LOG_BATCH_CAPACITY)
+        FlushRunLog();
+    if (length > LOG_BATCH_CAPACITY) {
+        WriteLogBytes(line, length);
+        return;
+    }
+    memcpy(LogBatch + LogBatchUsed, line, length);
+    LogBatchUsed += length;
+}
+
 // Stamps LogText and writes it as one line.
 static void WriteLogText(void)
 {
@@ -92,8 +132,7 @@ static void WriteLogText(void)
     }
     *at++ = '\r';
     *at++ = '\n';
-    unsigned long written = 0;
-    WriteFileBytes(LogFile, line, (unsigned long)(at - line), &written);
+    AddToBatch(line, (unsigned long)(at - line));
 }
 
 void LogLine(const char* layout, ...)
@@ -128,6 +167,7 @@ void CloseRunLog(void)
 {
     if (LogFile == OS_NO_HANDLE)
         return;
+    FlushRunLog();
     CloseOsHandle(LogFile);
     LogFile = OS_NO_HANDLE;
 }

@@ -22,11 +22,15 @@ const OsWideChar* RunLogPath(void);
 // used", or, before the profile was read, "the profile was not read".
 const char* WhyNoRunLog(void);
 
-// Writes one line, stamped with the local time and the process id, at once:
-// a run that is killed leaves what it had done. The layout is FormatText's;
-// each line feed or carriage return in the text is written as \n or \r, so
-// one call is one line. Nothing happens without a log.
+// Adds one line, stamped with the local time and the process id, to the
+// batch that the next FlushRunLog writes. The layout is FormatText's; each
+// line feed or carriage return in the text is written as \n or \r, so one
+// call is one line. Nothing happens without a log.
 void LogLine(const char* layout, ...);
+
+// Writes the lines logged so far: before every wait, so that a run ended
+// while it waits (an engine's limit) leaves every line it had logged.
+void FlushRunLog(void);
 
 // The same line followed by " (Windows error N: <the system's text>)".
 void LogLineWithError(unsigned long windowsError, const char* layout, ...);

@@ -37,6 +37,7 @@ void ShowBuiltInMessage(BoxPolicy boxes, const char* name, const char* boxText)
     // Logged first: should the box never be answered, the log still says why.
     if (boxes == BOXES_SHOWN) {
         LogLine("message box %s shown: caption \"%s\", text \"%s\"", name, MessageTitle, boxText);
+        FlushRunLog();
         ShowMessageBox(boxText, MessageTitle, OS_MB_OK);
     } else {
         LogLine("message box %s passed over (%s): caption \"%s\", text \"%s\"", name,

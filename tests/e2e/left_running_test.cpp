@@ -134,6 +134,9 @@ TEST_F(LeftRunningTest, InstallerOfAKilledSetupIsSeenByTheNextRun) {
     CloseHandle(pi.hThread);
     ASSERT_EQ(1u, StartsOf("hang").size());
     ASSERT_FALSE(Ended("hang"));
+    // Ended while it waited, the run had written every line before the wait.
+    EXPECT_EQ(1u, LinesWith("installer started, process id").size());
+    EXPECT_EQ(0u, LinesWith("exit code").size());
 
     WatchedRun next = Launch("/s");
 

@@ -425,6 +425,35 @@ TEST_F(RunLogTest, LogThatCannotBeWrittenChangesNothing) {
     EXPECT_EQ(world().writtenFiles["C:\\LOGS\\SETUP.LOG"].bytes, "");
 }
 
+// The lines go to disk in batches: before the box, before each wait and at
+// the end, so that a run ended while it waits leaves every line it logged.
+TEST_F(RunLogTest, LinesAreWrittenBeforeEveryWaitAndAtTheEnd) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    Profile("PostInstall", "Command1", "tool.exe");
+    world().writableFolders = {"C:\\LOGS"};
+    ClientVersion(4, 79);
+    InstallerWritesStatus("install.cmd /s", "1");
+    Lines lastOnDisk;
+    auto noteLastLine = [&lastOnDisk, this](World&) {
+        const Lines lines = LogLines("C:\\LOGS\\SETUP.LOG");
+        lastOnDisk.push_back(lines.empty() ? "<empty>" : lines.back());
+    };
+    world().onBox = noteLastLine;
+    world().onAnyProcessEnd = noteLastLine;
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    EXPECT_EQ(lastOnDisk,
+              (Lines{"message box NOVELL_VERSION_INVALID shown: caption \"Corvalin Tessarin Backup "
+                     "Installation\", text \"Novell Client version 4.80 or higher is recommended "
+                     "to install this product.\\n\\n\"",
+                     "installer started, process id 5000", "Command1 started, process id 5001"}));
+    const WrittenFile& log = world().writtenFiles["C:\\LOGS\\SETUP.LOG"];
+    EXPECT_EQ(log.writeSizes.size(), 4u) << "the box, two waits and the end";
+    for (unsigned long size : log.writeSizes) EXPECT_LE(size, 65536ul);
+    EXPECT_EQ(LogLines("C:\\LOGS\\SETUP.LOG").back(), "exit code 0: success");
+}
+
 // Windows refuses to write a read-only file to an elevated administrator
 // too; the run goes on without its log.
 TEST_F(RunLogTest, ReadOnlyLogIsNotWrittenByAnElevatedRun) {

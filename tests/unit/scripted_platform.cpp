@@ -1044,6 +1044,7 @@ int WriteFileBytes(OsHandle file, const char* bytes, unsigned long count, unsign
         return 0;
     }
     target->second.bytes.append(bytes, count);
+    target->second.writeSizes.push_back(count);
     *written = count;
     return 1;
 }

@@ -194,6 +194,7 @@ struct FileEntry {
 // A file the launcher writes: what it holds, and how it may be opened.
 struct WrittenFile {
     std::string bytes;
+    std::vector<unsigned long> writeSizes;   // each WriteFile's count
     bool canOpen = true;
     bool writesFail = false;
 };
