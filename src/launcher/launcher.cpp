@@ -130,12 +130,13 @@ struct InstallerRun {
     StepVerdict verdict;     // a stop before or at the start, else OUTCOME_SUCCESS
     StatusFileState before;  // the status file right before the start
     ProcessEnd end;          // how the installer ended
+    int recorded;            // its record for the next run was written
 };
 
 // Starts the installer and waits for it. Where the code page lost
 // arguments, the program text and the whole UTF-16 arguments are started.
 static InstallerRun RunInstaller(const char* argumentText, const OsWideChar* wideArguments,
-                                 const RunLimit& limit, int watchWindows, RunHolds* holds)
+                                 const RunLimit& limit, int watchWindows)
 {
     InstallerRun run;
     memset(&run, 0, sizeof run);
@@ -182,8 +183,7 @@ static InstallerRun RunInstaller(const char* argumentText, const OsWideChar* wid
         run.verdict = VerdictOf(OUTCOME_INSTALLER_NOT_STARTED, startError, programText);
         return run;
     }
-    holds->installerRecorded =
-        RecordRunningInstaller(programText, installer.processId, installer.process);
+    run.recorded = RecordRunningInstaller(programText, installer.processId, installer.process);
     run.end = WaitForProcessEnd("installer", &installer);
     // What it started and left running: a hand-off writes the status file late.
     if (limit.waitForStartedPrograms && run.end.state != PROCESS_ENDED_BY_LIMIT) {
@@ -284,8 +284,8 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
     if (RunNeedsJob(deadlineTick != 0 || waitForStarted))
         holds->job = MakeRunJob();
     const RunLimit limit = {holds->job, deadlineTick, waitForStarted};
-    const InstallerRun installer =
-        RunInstaller(argumentText, wideArguments, limit, watchWindows, holds);
+    const InstallerRun installer = RunInstaller(argumentText, wideArguments, limit, watchWindows);
+    holds->installerRecorded = installer.recorded;
     if (!GoesOn(installer.verdict))
         return Stop(installer.verdict, boxes, detailed);
 
@@ -319,12 +319,7 @@ int RunLauncher(const char* argumentText)
     const ExitDecision exit = DecideExitCode(end);
     char lastLine[2 * TEXT_CAPACITY];
     FormatRunEnd(end, exit, lastLine, sizeof lastLine);
-    const OutcomeSeverity severity = OutcomeSeverityOf(end.outcome);
-    ReportRunEvent(OutcomeEventId(end.outcome),
-                   severity == SEVERITY_INFORMATION ? RUN_EVENT_INFORMATION
-                   : severity == SEVERITY_WARNING   ? RUN_EVENT_WARNING
-                                                    : RUN_EVENT_ERROR,
-                   lastLine);
+    ReportRunEvent(OutcomeEventId(end.outcome), OutcomeSeverityOf(end.outcome), lastLine);
     LogLine("%s", lastLine);
     CloseRunLog();
     ReleaseRunHolds(holds);

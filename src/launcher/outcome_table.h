@@ -5,6 +5,7 @@
 
 #include "core/exit_codes.h"
 #include "core/process_wait.h"
+#include "log/run_event.h"
 #include "profile/message_report.h"
 #include "state/post_install.h"
 
@@ -15,13 +16,6 @@
 // not record success.
 #define EXIT_STOPPED 1
 
-// An outcome's weight in the event log: a query for errors finds failures,
-// not what an engine retries.
-enum OutcomeSeverity {
-    SEVERITY_INFORMATION,   // success, with or without a restart
-    SEVERITY_WARNING,       // a failure an engine retries
-    SEVERITY_ERROR,         // every other failure
-};
 
 // How a run ended, as the steps hand it back.
 struct RunEnd {

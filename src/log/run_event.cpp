@@ -75,7 +75,7 @@ static unsigned long AppendAnsi(OsWideChar* dest, unsigned long capacity, unsign
     return used + WideLength(dest + used);
 }
 
-void ReportRunEvent(unsigned long eventId, RunEventType type, const char* lastLine)
+void ReportRunEvent(unsigned long eventId, OutcomeSeverity severity, const char* lastLine)
 {
     // The last line, a line break, and the log's path or why there is none.
     OsWideChar text[3 * TEXT_CAPACITY + WIDE_PATH_CAPACITY + 80];
@@ -96,9 +96,9 @@ void ReportRunEvent(unsigned long eventId, RunEventType type, const char* lastLi
     text[used] = 0;
     OsWideChar source[64];
     WideSourceName(source, sizeof source / sizeof source[0]);
-    const unsigned short osType = type == RUN_EVENT_INFORMATION ? OS_EVENTLOG_INFORMATION_TYPE
-                                  : type == RUN_EVENT_WARNING    ? OS_EVENTLOG_WARNING_TYPE
-                                                                 : OS_EVENTLOG_ERROR_TYPE;
+    const unsigned short osType = severity == SEVERITY_INFORMATION ? OS_EVENTLOG_INFORMATION_TYPE
+                                  : severity == SEVERITY_WARNING   ? OS_EVENTLOG_WARNING_TYPE
+                                                                   : OS_EVENTLOG_ERROR_TYPE;
     if (!ReportOneEvent(source, osType, eventId, text))
         LogLineWithError(LastOsError(), "event %u not reported to the Application log", eventId);
 }

@@ -9,19 +9,20 @@
 #define EVENT_SOURCE_KEY \
     "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Corvalin Tessarin Setup"
 
-// What the event says of the run: how a query tells success, what an engine
-// retries, and failures apart.
-enum RunEventType {
-    RUN_EVENT_INFORMATION,
-    RUN_EVENT_WARNING,
-    RUN_EVENT_ERROR,
+// An outcome's weight in the event log: a query for errors finds failures,
+// not what an engine retries.
+enum OutcomeSeverity {
+    SEVERITY_INFORMATION,   // success, with or without a restart
+    SEVERITY_WARNING,       // a failure an engine retries
+    SEVERITY_ERROR,         // every other failure
 };
 
 // Registers the source where its key is absent and the run is elevated, and
 // logs it; a key that is there is left as it is.
 void RegisterRunEventSource(void);
 
-// Reports the run's event: eventId (1 to 1000, no other bits), type, and one
-// string: lastLine, a line break, then the log's path or "no log: <why>". A
-// refused report is logged (before the last line is).
-void ReportRunEvent(unsigned long eventId, RunEventType type, const char* lastLine);
+// Reports the run's event: eventId (1 to 1000, no other bits), the type its
+// severity gives, and one string: lastLine, a line break, then the log's
+// path or "no log: <why>". A refused report is logged (before the last line
+// is).
+void ReportRunEvent(unsigned long eventId, OutcomeSeverity severity, const char* lastLine);

@@ -490,22 +490,28 @@ TEST_F(SeamTest, StartedProcessIsWaitedForAndGivesItsExitCode) {
     EXPECT_NE(0, CloseOsHandle(process));
 }
 
+// Starts the program that runs until it is ended, suspended, puts it into
+// job and resumes it, as the launcher starts what it starts.
+void StartLongProgramInJob(OsHandle job, OsHandle* process, unsigned long* processId) {
+    std::string line = seam::ProgramRunningLong();
+    OsHandle thread = OS_NO_HANDLE;
+    ASSERT_NE(0, CreateProcessFor(&line[0], 1, OS_NORMAL_PRIORITY_CLASS | OS_CREATE_SUSPENDED,
+                                  seam::Root().c_str(), OS_STARTF_USESHOWWINDOW, OS_SW_SHOW,
+                                  process, &thread, processId));
+    EXPECT_NE(0, AssignToJob(job, *process));
+    EXPECT_EQ(1ul, ResumeSuspendedThread(thread)) << "the suspend count before";
+    EXPECT_NE(0, CloseOsHandle(thread));
+}
+
 // A program started suspended joins the job before it runs, the job lists it,
 // and ending the job ends it with the code given.
 TEST_F(SeamTest, SuspendedProgramJoinsAJobThatListsAndEndsIt) {
     OsHandle job = CreateJob();
     ASSERT_NE(OS_NO_HANDLE, job);
     EXPECT_NE(0, SetJobLimitFlags(job, OS_JOB_OBJECT_LIMIT_BREAKAWAY_OK));
-    std::string line = seam::ProgramRunningLong();
     OsHandle process = OS_NO_HANDLE;
-    OsHandle thread = OS_NO_HANDLE;
     unsigned long processId = 0;
-    ASSERT_NE(0, CreateProcessFor(&line[0], 1, OS_NORMAL_PRIORITY_CLASS | OS_CREATE_SUSPENDED,
-                                  seam::Root().c_str(), OS_STARTF_USESHOWWINDOW, OS_SW_SHOW,
-                                  &process, &thread, &processId));
-    EXPECT_NE(0, AssignToJob(job, process));
-    EXPECT_EQ(1ul, ResumeSuspendedThread(thread)) << "the suspend count before";
-    EXPECT_NE(0, CloseOsHandle(thread));
+    ASSERT_NO_FATAL_FAILURE(StartLongProgramInJob(job, &process, &processId));
     const unsigned long before = ReadTickCount();
     EXPECT_EQ(OS_WAIT_TIMEOUT, WaitForObject(process, 200));
     EXPECT_LT(ReadTickCount() - before, 100000ul) << "ticks go forward";
@@ -552,16 +558,9 @@ int FindInSnapshot(unsigned long processId, unsigned long parentId, unsigned lon
 TEST_F(SeamTest, StartedProgramIsInTheSnapshotAndOpensByIdAsItself) {
     OsHandle job = CreateJob();
     ASSERT_NE(OS_NO_HANDLE, job);
-    std::string line = seam::ProgramRunningLong();
     OsHandle process = OS_NO_HANDLE;
-    OsHandle thread = OS_NO_HANDLE;
     unsigned long processId = 0;
-    ASSERT_NE(0, CreateProcessFor(&line[0], 1, OS_NORMAL_PRIORITY_CLASS | OS_CREATE_SUSPENDED,
-                                  seam::Root().c_str(), OS_STARTF_USESHOWWINDOW, OS_SW_SHOW,
-                                  &process, &thread, &processId));
-    EXPECT_NE(0, AssignToJob(job, process));
-    EXPECT_EQ(1ul, ResumeSuspendedThread(thread));
-    EXPECT_NE(0, CloseOsHandle(thread));
+    ASSERT_NO_FATAL_FAILURE(StartLongProgramInJob(job, &process, &processId));
 
     SnapshotSearch search = {processId, false, 0, 0, u""};
     EXPECT_NE(0, ListProcesses(FindInSnapshot, &search));
