@@ -8,6 +8,7 @@
 #include "log/run_log.h"
 #include "text/byte_text.h"
 #include "text/capacities.h"
+#include "text/path_text.h"
 #include "text/text_format.h"
 
 static const char SETUP_ID_VALUE[] = "SetupProcessId";
@@ -102,8 +103,11 @@ int RecordRunningInstaller(const char* programText, unsigned long processId, OsH
                                             OS_KEY_SET_VALUE | OS_KEY_WOW64_64KEY, &key);
     if (status == OS_ERROR_SUCCESS) {
         const unsigned long setupId = GetOwnProcessId();
+        // A long program text is named by its start, cut on a whole character.
         char installer[TEXT_CAPACITY];
-        CopyText(installer, sizeof installer, programText);
+        if (!FormatText(installer, sizeof installer, "%s", programText) &&
+            EndsInLoneLeadByte(installer))
+            installer[TextLength(installer) - 1] = '\0';
         status = SetRegistryValue(key, SETUP_ID_VALUE, OS_REG_DWORD,
                                   (const unsigned char*)&setupId, 4);
         if (status == OS_ERROR_SUCCESS)

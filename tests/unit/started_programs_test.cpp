@@ -345,6 +345,25 @@ TEST_F(StartedProgramsTest, TheRunRecordsItsInstallerWhileItRunsAndRemovesTheRec
     EXPECT_EQ(RecordKey(), nullptr) << "removed at the run's end";
 }
 
+// On code page 932 a program text longer than the record holds is named by
+// its start, cut on a whole character: 255 kanji, never a lone lead byte.
+TEST_F(StartedProgramsTest, LongDoubleByteProgramTextIsRecordedCutOnAWholeCharacter) {
+    world().ansiCodePage = 932;
+    std::string program;
+    for (int i = 0; i < 300; ++i) program += "\x8A\xEE";   // 基
+    Profile("GENERAL", "PROGRAM_TO_LAUNCH", program);
+    std::vector<unsigned char> recorded;
+    world().onAnyProcessEnd = [&](World&) {
+        if (RecordKey() != nullptr) recorded = RecordKey()->values["installer"].bytes;
+    };
+
+    Run("/s");
+
+    std::string expected;
+    for (int i = 0; i < 255; ++i) expected += "\x8A\xEE";
+    EXPECT_EQ(std::string(recorded.begin(), recorded.end()), expected + '\0');
+}
+
 TEST_F(StartedProgramsTest, ARunThatCannotWriteTheRecordSaysSoAndGoesOn) {
     world().machineKeysWritable = false;
     InstallerWritesStatus(kInstaller, "1");
