@@ -19,18 +19,20 @@ static const unsigned long LOOK_RIGHTS = OS_PROCESS_QUERY_LIMITED_INFORMATION | 
 // The run's own job holds its own account's processes, which grant both.
 static const unsigned long JOB_LOOK_RIGHTS = LOOK_RIGHTS | OS_PROCESS_QUERY_INFORMATION;
 
-int IsStillRunning(const KnownProcess& known)
+KnownProcessState LookAtKnownProcess(const KnownProcess& known)
 {
     if (known.id == 0 || known.created == 0)
-        return 0;
+        return KNOWN_GONE;
     OsHandle process = OpenProcessById(LOOK_RIGHTS, known.id);
+    // An id that names no process fails with ERROR_INVALID_PARAMETER; access
+    // denied means a process is there.
     if (process == OS_NO_HANDLE)
-        return 0;
+        return LastOsError() == OS_ERROR_ACCESS_DENIED ? KNOWN_UNSEEN : KNOWN_GONE;
     unsigned long long created = 0;
     const int running = GetProcessCreationTime(process, &created) && created == known.created &&
                         WaitForObject(process, 0) == OS_WAIT_TIMEOUT;
     CloseOsHandle(process);
-    return running;
+    return running ? KNOWN_RUNNING : KNOWN_GONE;
 }
 
 void BeginFamily(ProgramFamily* family, OsHandle job, unsigned long processId, OsHandle process)
@@ -148,7 +150,7 @@ unsigned long FindProgramsLeft(ProgramFamily* family, unsigned long ids[OS_JOB_L
     }
     LookForDescendants(family);
     for (unsigned long i = 1; i < family->count && left < OS_JOB_LIST_CAPACITY; ++i)
-        if (IsStillRunning(family->members[i]))
+        if (LookAtKnownProcess(family->members[i]) == KNOWN_RUNNING)
             ids[left++] = family->members[i].id;
     return left;
 }

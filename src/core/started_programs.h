@@ -27,9 +27,14 @@ struct ProgramFamily {
     KnownProcess members[FAMILY_CAPACITY];   // [0]: the started program
 };
 
-// Whether the process known still runs: the same creation time (its id may
-// by now be another process's), and a zero wait on it times out.
-int IsStillRunning(const KnownProcess& known);
+// How a process known by id and creation time stands now.
+enum KnownProcessState {
+    KNOWN_GONE,      // not there, ended, or its id is another process's by now
+    KNOWN_RUNNING,   // the same creation time, and a zero wait on it times out
+    KNOWN_UNSEEN,    // there, but closed to this run (another account's, protected)
+};
+
+KnownProcessState LookAtKnownProcess(const KnownProcess& known);
 
 // The family of the program process (processId) started in job
 // (OS_NO_HANDLE for none).

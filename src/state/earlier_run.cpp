@@ -70,7 +70,16 @@ StepVerdict CheckEarlierRunsInstaller(void)
     EarlierRecord record;
     if (!ReadRecord(&record))
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
-    if (IsStillRunning(record.installer)) {
+    const KnownProcessState installer = LookAtKnownProcess(record.installer);
+    // One closed to this run may be it: a second installer beside it is the worse end.
+    if (installer == KNOWN_UNSEEN) {
+        LogLineWithError(OS_ERROR_ACCESS_DENIED, "an earlier run's installer %s (process id %u) "
+                                                 "cannot be looked at: taken as still running; "
+                                                 "nothing is removed or started",
+                         record.installerText, record.installer.id);
+        return VerdictOf(OUTCOME_EARLIER_INSTALLER_RUNNING, WINDOWS_INSTALL_ALREADY_RUNNING, "");
+    }
+    if (installer == KNOWN_RUNNING) {
         OsLocalTime started;
         memset(&started, 0, sizeof started);
         FileTimeToLocalDateTime(record.installer.created, &started);

@@ -1972,6 +1972,11 @@ bool FindProcessById(World& w, unsigned long processId, ScriptedProcessView* vie
 OsHandle OpenProcessById(unsigned long access, unsigned long processId) {
     World& w = TheWorld();
     Log(Call::OpenProcess, std::to_string(processId));
+    for (const OtherProcess& other : w.otherProcesses)
+        if (other.processId == processId && other.running && other.closedToUs) {
+            w.lastError = 5;
+            return OS_NO_HANDLE;
+        }
     ScriptedProcessView view;
     // A process that has ended and whose last handle is closed is gone: its
     // id opens nothing (ERROR_INVALID_PARAMETER).

@@ -256,6 +256,9 @@ struct OtherProcess {
     std::string exeName;
     unsigned long long created;   // FILETIME
     bool running = true;
+    // Another account's or a protected process: OpenProcess is refused with
+    // access denied, whatever rights are asked (its DACL leaves this run out).
+    bool closedToUs = false;
 };
 
 // How long a program that is waited for in steps runs: for ever.

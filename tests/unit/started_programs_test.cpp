@@ -295,7 +295,13 @@ INSTANTIATE_TEST_SUITE_P(
                     false, kGoneLine},
         EarlierCase{"Gone", {}, 0, true, false, kGoneLine},
         EarlierCase{"EndedButStillListed", {{812, 700, "cmd.exe", kEarlierStart, false}}, 0, true,
-                    false, kGoneLine}),
+                    false, kGoneLine},
+        // Another account's process: it may be the installer, so it is taken as running.
+        EarlierCase{"ClosedToThisRun", {{812, 700, "cmd.exe", kEarlierStart, true, true}}, 1618,
+                    false, true,
+                    "an earlier run's installer install.cmd (process id 812) cannot be looked at: "
+                    "taken as still running; nothing is removed or started (Windows error 5: "
+                    "Access is denied.)"}),
     [](const ::testing::TestParamInfo<EarlierCase>& info) { return std::string(info.param.name); });
 
 // A record of odd types and sizes (written by hand, or by another version)
