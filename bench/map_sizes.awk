@@ -1,28 +1,27 @@
-# bench/map_sizes.awk MAP: the bytes each object file (or library) puts into
-# setup.exe, summed over its input sections in the GNU ld map, one line each:
-# "<bytes> <object>". .bss takes no room in the file and is left out.
+# bench/map_sizes.awk MAP: the bytes each function (or, for data, each object
+# file or library) puts into setup.exe, from lld's map, one line each:
+# "<bytes> <name>". setup.exe is optimised as one whole program, so its code
+# comes from one object; each function keeps an input section of its own
+# (".text$<mangled name>"), and names are demangled where c++filt is found.
 function hex(text,    value, i, digit) {
     value = 0
-    for (i = 3; i <= length(text); i++) {
+    text = tolower(text)
+    for (i = 1; i <= length(text); i++) {
         digit = index("0123456789abcdef", substr(text, i, 1)) - 1
         value = value * 16 + digit
     }
     return value
 }
-# Sums the input sections of a GNU ld map by the object they came from.
-/^Linker script and memory map/ { in_map = 1; next }
-!in_map { next }
-/^[.][A-Za-z_]/ { top = $1 }
-/^ / {
-    n = NF
-    if (n < 3 || $(n - 2) !~ /^0x[0-9a-f]+$/ || $(n - 1) !~ /^0x[0-9a-f]+$/ || $n ~ /^0x/) next
-    if (top == ".bss" || top ~ /^[.]debug/) next
-    size = hex($(n - 1))
+# An input section's line: address, size, alignment, then "file:(section)".
+NF == 4 && $4 ~ /:[(].*[)]$/ {
+    size = hex($2)
     if (size == 0) next
-    from = $n
-    if (from ~ /objects[.]a[(]/) { sub(/^.*[(]/, "", from); sub(/[)]$/, "", from); sub(/[.]obj$/, "", from) }
-    else if (from ~ /[.]a[(]/) { sub(/[(].*$/, "", from); sub(/^.*\//, "", from) }
-    else { sub(/^.*CMakeFiles\/[^\/]*\.dir\//, "", from); sub(/\.obj$/, "", from); sub(/^\/.*\//, "", from) }
-    bytes[from] += size
+    from = $4
+    section = from; sub(/^.*:[(]/, "", section); sub(/[)]$/, "", section)
+    file = from; sub(/:[(].*$/, "", file); sub(/^.*\//, "", file); sub(/[(].*$/, "", file)
+    if (section ~ /^[.]bss/) next
+    if (section ~ /^[.]text[$]/) { name = substr(section, 7); sub(/^_/, "", name) }
+    else name = file " " section
+    bytes[name] += size
 }
 END { for (f in bytes) printf "%d %s\n", bytes[f], f }

@@ -1,5 +1,7 @@
 # Builds setup.exe, and only it, with Debian's clang for 32-bit Windows, on
-# mingw-w64's headers, libraries and linker (i686-w64-mingw32-ld). The win32
+# mingw-w64's headers and libraries; cmake/setup-exe.cmake links it with lld
+# (whole-program optimisation) where the compiler checks here keep
+# i686-w64-mingw32-ld. The win32
 # build runs it as a sub-build (CMakeLists.txt); the end-to-end suite and its
 # helpers keep mingw-i686.cmake.
 set(CMAKE_SYSTEM_NAME Windows)

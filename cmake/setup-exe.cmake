@@ -29,7 +29,31 @@ set_source_files_properties(src/platform/memory_functions.cpp PROPERTIES
 # page. The map says what each object adds to setup.exe (bench/run prints it).
 target_link_options(setup PRIVATE -static -s -nostdlib -Wl,--gc-sections
                     -Wl,-e,_WinMainCRTStartup@0 -Wl,-Map=${SETUP_OUTPUT_DIR}/setup.map)
-target_link_libraries(setup PRIVATE kernel32 user32 advapi32 gcc)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # Whole-program optimisation and LLVM's linker, which folds identical
+    # functions and puts the import tables in .rdata (no section of their own).
+    # The import libraries come from cmake/imports: mingw-w64's carry a jump
+    # stub for every function, which the linker keeps although every call goes
+    # through the import table.
+    target_compile_options(setup PRIVATE -flto)
+    target_link_options(setup PRIVATE -fuse-ld=lld -flto -Wl,--icf=all)
+    find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+    set(setup_import_libraries "")
+    foreach(dll kernel32 user32 advapi32)
+        set(library ${CMAKE_CURRENT_BINARY_DIR}/imports/lib${dll}.a)
+        add_custom_command(OUTPUT ${library}
+            COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/imports
+            COMMAND ${LLVM_DLLTOOL} -m i386 -k -d ${CMAKE_SOURCE_DIR}/cmake/imports/${dll}.def -l ${library}
+            DEPENDS ${CMAKE_SOURCE_DIR}/cmake/imports/${dll}.def
+            VERBATIM)
+        list(APPEND setup_import_libraries ${library})
+    endforeach()
+    add_custom_target(setup_imports DEPENDS ${setup_import_libraries})
+    add_dependencies(setup setup_imports)
+    target_link_libraries(setup PRIVATE ${setup_import_libraries} gcc)
+else()
+    target_link_libraries(setup PRIVATE kernel32 user32 advapi32 gcc)
+endif()
 # windres pulls the manifest in by name; CMake's scan does not see it.
 set_source_files_properties(src/launcher/setup.rc PROPERTIES
     OBJECT_DEPENDS ${CMAKE_SOURCE_DIR}/src/launcher/setup.exe.manifest)
