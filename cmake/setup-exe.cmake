@@ -35,8 +35,10 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
     # The import libraries come from cmake/imports: mingw-w64's carry a jump
     # stub for every function, which the linker keeps although every call goes
     # through the import table.
-    target_compile_options(setup PRIVATE -flto)
-    target_link_options(setup PRIVATE -fuse-ld=lld -flto -Wl,--icf=all)
+    # No inlining beyond what makes the code smaller.
+    target_compile_options(setup PRIVATE -flto -mllvm -inline-threshold=0)
+    target_link_options(setup PRIVATE -fuse-ld=lld -flto -Wl,--icf=all
+                        -Wl,-mllvm,-inline-threshold=0)
     find_program(LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
     set(setup_import_libraries "")
     foreach(dll kernel32 user32 advapi32)
@@ -60,6 +62,12 @@ set_source_files_properties(src/launcher/setup.rc PROPERTIES
 set_target_properties(setup PROPERTIES
     OUTPUT_NAME setup
     RUNTIME_OUTPUT_DIRECTORY ${SETUP_OUTPUT_DIR})
+# The PE headers move up into the DOS header's room, so that they fit the
+# first 512 bytes (cmake/pack-headers.py); before any signature.
+find_program(SETUP_PYTHON NAMES python3 REQUIRED)
+add_custom_command(TARGET setup POST_BUILD
+    COMMAND ${SETUP_PYTHON} ${CMAKE_SOURCE_DIR}/cmake/pack-headers.py $<TARGET_FILE:setup>
+    VERBATIM)
 # With SETUP_SIGN_PKCS12 and SETUP_SIGN_PASSWORD_FILE set, the file that the
 # checks and tests take is the signed one.
 setup_sign_after_link(setup)

@@ -25,7 +25,7 @@
 #include "log/run_log.h"
 #include "profile/message_report.h"
 #include "profile/profile.h"
-#include "profile/seconds_setting.h"
+#include "profile/number_setting.h"
 #include "profile/switch_setting.h"
 #include "state/earlier_run.h"
 #include "state/post_install.h"
@@ -81,15 +81,19 @@ void RestrictDllSearch(void)
 
 // The log's first lines: the launcher, the machine, the arguments, the profile
 // and the settings the run goes by.
-static void LogStart(const char* modulePath, const char* argumentText, const char* exitCodes,
-                     const char* unattended, const BoxDecision& decision)
+static void LogStart(const char* startText, const char* exitCodes, const char* unattended,
+                     const BoxDecision& decision)
 {
     if (!RunLogIsOpen())
         return;
-    LogLine("setup.exe %s started: %s", LAUNCHER_VERSION_TEXT, modulePath);
+    OsWideChar ownPath[WIDE_PATH_CAPACITY];
+    memset(ownPath, 0, sizeof ownPath);
+    GetOwnModulePathWide(ownPath, WIDE_PATH_CAPACITY);
+    ownPath[WIDE_PATH_CAPACITY - 1] = 0;
+    LogWideLine("setup.exe " LAUNCHER_VERSION_TEXT " started: ", ownPath, startText);
     LogMadeFolder();
     LogRunContext();
-    LogLine("arguments: %s", argumentText);
+    LogWideLine("arguments: ", WideArgumentTextOf(GetProcessCommandLineWide()), "");
     const unsigned long profile = GetFileAttributesOf(ProfilePath);
     LogLine("profile %s: %s", ProfilePath,
             profile == OS_INVALID_FILE_ATTRIBUTES           ? "not found, built-in defaults"
@@ -234,8 +238,21 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
     const int detailed = WantsDetailedExitCodes(exitCodes);
     const BoxDecision decision = DecideBoxPolicy(station, stationError, unattended);
     const BoxPolicy boxes = decision.boxes;
-    OpenRunLog(logName);
-    LogStart(startText, argumentText, exitCodes, unattended, decision);
+    // The log's own settings are read before it opens; a bad one stops the
+    // run once the log can say so.
+    unsigned long logMaxKilobytes = DEFAULT_LOG_MAX_KB;
+    int cmtrace = 0;
+    char logMaxValue[TEXT_CAPACITY];
+    char logFormatValue[TEXT_CAPACITY];
+    StepVerdict logSettings =
+        ReadNumberSetting(KEY_LOG_MAX_KB, "kilobytes", DEFAULT_LOG_MAX_KB, &logMaxKilobytes,
+                          logMaxValue);
+    const StepVerdict formatSetting =
+        ReadChoiceSetting(KEY_LOG_FORMAT, "PLAIN", "CMTRACE", &cmtrace, logFormatValue);
+    if (GoesOn(logSettings))
+        logSettings = formatSetting;
+    OpenRunLog(logName, logMaxKilobytes, cmtrace ? LOG_FORMAT_CMTRACE : LOG_FORMAT_PLAIN);
+    LogStart(startText, exitCodes, unattended, decision);
     RegisterRunEventSource();
     const OsWideChar* wideArguments = ArgumentsTheCodePageLost(argumentText);
 
@@ -250,11 +267,14 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
     char startedValue[TEXT_CAPACITY];
     StepVerdict verdict = TakeRunGuard(&holds->guard);
     if (GoesOn(verdict))
+        verdict = logSettings;
+    if (GoesOn(verdict))
         verdict = CheckEarlierRunsInstaller();
     if (GoesOn(verdict))
-        verdict = ReadSecondsSetting(KEY_WAIT_FOR_WINDOWS_INSTALLER, &installerWait, waitValue);
+        verdict = ReadNumberSetting(KEY_WAIT_FOR_WINDOWS_INSTALLER, "seconds", 0, &installerWait,
+                                    waitValue);
     if (GoesOn(verdict))
-        verdict = ReadSecondsSetting(KEY_TIME_LIMIT, &limitSeconds, limitValue);
+        verdict = ReadNumberSetting(KEY_TIME_LIMIT, "seconds", 0, &limitSeconds, limitValue);
     if (GoesOn(verdict))
         verdict = ReadSwitchSetting(KEY_WAIT_FOR_STARTED_PROGRAMS, &waitForStarted, startedValue);
     if (!GoesOn(verdict))
@@ -319,7 +339,7 @@ int RunLauncher(const char* argumentText)
     const ExitDecision exit = DecideExitCode(end);
     char lastLine[2 * TEXT_CAPACITY];
     FormatRunEnd(end, exit, lastLine, sizeof lastLine);
-    ReportRunEvent(OutcomeEventId(end.outcome), OutcomeSeverityOf(end.outcome), lastLine);
+    ReportRunEvent(OutcomeEventId(end.outcome), SeverityOfOutcome(end.outcome), lastLine);
     LogLine("%s", lastLine);
     CloseRunLog();
     ReleaseRunHolds(holds);

@@ -19,21 +19,23 @@ enum DetailedCodeRule {
     CODE_INSTALLERS,   // the installer's exit code; the row's code where none was read
 };
 
+// The small fields are bytes and halves: the table is read-only data that
+// setup.exe carries, and its enums and codes fit them.
 struct OutcomeRow {
-    RunOutcome outcome;
+    unsigned char outcome;   // RunOutcome
     const char* name;
     // The box: a profile message laid out with layout (message text, then
     // the verdict's detail); without a message, the detail as it stands is
     // the launcher's own box, logged under the row's name; no layout, no box.
     const ProfileKey* message;
     const char* layout;
-    DetailedCodeRule rule;
-    unsigned long code;
+    unsigned char rule;      // DetailedCodeRule
+    unsigned short code;
     // The last line's reason; a %u stands for the installer's exit code, a
     // %s for what the time limit cut.
     const char* reason;
-    unsigned long eventId;
-    OutcomeSeverity severity;   // information is success, and nothing else is
+    unsigned short eventId;
+    unsigned char severity;  // Severity: information is success, and nothing else is
 };
 
 static const char TEMPLATE_BOX[] = "%s\nTemplate File=>%s";
@@ -250,7 +252,7 @@ unsigned long OutcomeEventId(RunOutcome outcome)
     return RowOf(outcome).eventId;
 }
 
-OutcomeSeverity OutcomeSeverityOf(RunOutcome outcome)
+Severity SeverityOfOutcome(RunOutcome outcome)
 {
-    return RowOf(outcome).severity;
+    return (Severity)RowOf(outcome).severity;
 }

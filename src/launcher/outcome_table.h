@@ -66,4 +66,4 @@ void FormatRunEnd(const RunEnd& end, const ExitDecision& decision, char* dest,
 // The outcome's short name, its event ID (1 to 1000) and its severity.
 const char* OutcomeName(RunOutcome outcome);
 unsigned long OutcomeEventId(RunOutcome outcome);
-OutcomeSeverity OutcomeSeverityOf(RunOutcome outcome);
+Severity SeverityOfOutcome(RunOutcome outcome);

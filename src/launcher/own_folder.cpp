@@ -12,9 +12,9 @@ static const char PROFILE_NAME[] = "nissetup.ini";
 static const char LAUNCHER_DIRECTORY[] = ".";
 static const char OWN_FOLDER_STOP_LAYOUT[] =
     "setup.exe cannot use its own folder: %s.\n%s\nNothing was done.";
-// The start line where the ANSI texts name the folder otherwise: why, the
-// folder as the code page spells it, and the name they use instead.
-static const char RENAMED_FOLDER_START_LAYOUT[] = "%s; %s %s, named %s";
+// What the start line adds where the ANSI texts name the folder otherwise:
+// why, the folder as the code page spells it, and the name they use instead.
+static const char RENAMED_FOLDER_START_LAYOUT[] = "; %s %s, named %s";
 static const char FOLDER_UNSPELLED[] = "code page lacks folder";
 static const char FOLDER_TOO_LONG[] = "profile path too long in the code page for folder";
 
@@ -62,7 +62,7 @@ StepVerdict FindOwnProfile(char startText[START_TEXT_CAPACITY])
     modulePath[WIDE_PATH_CAPACITY - 1] = 0;
     char spelledPath[TEXT_CAPACITY];
     SpellInAnsi(modulePath, spelledPath, sizeof spelledPath);
-    FormatText(startText, START_TEXT_CAPACITY, "%s", spelledPath);
+    startText[0] = '\0';
     // A cut path may name a neighbour's folder.
     if (length == 0 || length >= WIDE_PATH_CAPACITY)
         return OwnFolderStop(spelledPath, "its path cannot be read whole", pathError);
@@ -95,8 +95,8 @@ StepVerdict FindOwnProfile(char startText[START_TEXT_CAPACITY])
     }
     if (renamedBecause != nullptr) {
         NameFolderOtherwise(ownDirectory, folder);
-        FormatText(startText, START_TEXT_CAPACITY, RENAMED_FOLDER_START_LAYOUT, spelledPath,
-                   renamedBecause, spelledFolder, folder);
+        FormatText(startText, START_TEXT_CAPACITY, RENAMED_FOLDER_START_LAYOUT, renamedBecause,
+                   spelledFolder, folder);
     }
     return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
 }

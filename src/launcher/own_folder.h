@@ -5,8 +5,8 @@
 #include "core/exit_codes.h"
 #include "text/capacities.h"
 
-// The start line's text: the launcher's path, and how its folder is named
-// where the ANSI texts cannot use its own name.
+// What the start line says after the launcher's path: how its folder is
+// named where the ANSI texts cannot use its own name.
 #define START_TEXT_CAPACITY (3 * TEXT_CAPACITY)
 
 // Makes the launcher's own directory current and points ProfilePath at the

@@ -67,23 +67,48 @@ static int IsHeldFolderPlain(OsHandle folder, const OsWideChar* path, int isRoot
 
 // Makes the missing folder path on the way to the log. One that another run
 // made meanwhile is as good.
-static int MakeFolder(const OsWideChar* path, int onShare, LogFolderMade* made)
+static int MakeFolder(const OsWideChar* path, int onShare, int inheritAccess,
+                      LogOpening* opening)
 {
-    if (!CreateFolderWithAccessWide(path, onShare ? SHARE_FOLDER_ACCESS : LOCAL_FOLDER_ACCESS))
+    const char* access = inheritAccess ? nullptr
+                         : onShare     ? SHARE_FOLDER_ACCESS
+                                       : LOCAL_FOLDER_ACCESS;
+    if (!CreateFolderWithAccessWide(path, access))
         return LastOsError() == OS_ERROR_ALREADY_EXISTS;
-    if (made->name[0] == '\0') {
-        ConvertToAnsi(0, path, made->name, sizeof made->name);
-        made->name[sizeof made->name - 1] = '\0';
-        made->onShare = onShare;
+    if (opening->madeFolder[0] == 0) {
+        memcpy(opening->madeFolder, path, (WideLength(path) + 1) * sizeof path[0]);
+        opening->madeOnShare = onShare;
     }
     return 1;
 }
 
+// Opens one folder of the way and keeps its handle in held; LOG_USED, or
+// why not. A missing folder below the root is made first.
+static int HoldFolder(const OsWideChar* path, int isRoot, int mayMake, int onShare,
+                      int inheritAccess, OsHandle* held, unsigned long* heldCount,
+                      LogOpening* opening)
+{
+    OsHandle folder = OpenFolder(path);
+    unsigned long error = LastOsError();
+    if (folder == OS_INVALID_HANDLE && mayMake &&
+        (error == OS_ERROR_FILE_NOT_FOUND || error == OS_ERROR_PATH_NOT_FOUND)) {
+        if (MakeFolder(path, onShare, inheritAccess, opening))
+            folder = OpenFolder(path);
+        error = LastOsError();
+    }
+    if (folder == OS_INVALID_HANDLE) {
+        opening->error = error;
+        return LOG_NOT_OPENED;
+    }
+    held[(*heldCount)++] = folder;
+    return IsHeldFolderPlain(folder, path, isRoot) ? LOG_USED : LOG_LINK_ON_PATH;
+}
+
 // Opens every folder on path's way from its root down and keeps each handle
-// in held, making the missing ones below a root; 0 when one cannot be opened
-// or made, or is not a plain folder.
+// in held, making the missing ones below a root; LOG_USED, or why not. A
+// relative path without a root has nothing to make folders below.
 static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCount,
-                       LogFolderMade* made)
+                       int inheritAccess, LogOpening* opening)
 {
     const unsigned long rootLength = WidePathRootLength(path);
     int onShare = 0;
@@ -91,16 +116,11 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
     if (rootLength > 0) {
         const OsWideChar afterRoot = path[rootLength];
         path[rootLength] = 0;
-        const OsHandle root = OpenFolder(path);
-        int plain = root != OS_INVALID_HANDLE;
-        if (plain) {
-            held[(*heldCount)++] = root;
-            plain = IsHeldFolderPlain(root, path, 1);
-            onShare = rootLength > 3 || GetDriveTypeOf(path) == OS_DRIVE_REMOTE;
-        }
+        const int refusal = HoldFolder(path, 1, 0, 0, inheritAccess, held, heldCount, opening);
+        onShare = rootLength > 3 || GetDriveTypeOf(path) == OS_DRIVE_REMOTE;
         path[rootLength] = afterRoot;
-        if (!plain)
-            return 0;
+        if (refusal != LOG_USED)
+            return refusal;
         at = rootLength;
     }
     for (; path[at] != 0; ++at) {
@@ -108,58 +128,147 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
         if (path[at] != LOG_PATH_BACKSLASH || path[at - 1] == LOG_PATH_BACKSLASH)
             continue;
         path[at] = 0;
-        OsHandle folder = OpenFolder(path);
-        const unsigned long error = LastOsError();
-        if (folder == OS_INVALID_HANDLE && rootLength > 0 &&
-            (error == OS_ERROR_FILE_NOT_FOUND || error == OS_ERROR_PATH_NOT_FOUND) &&
-            MakeFolder(path, onShare, made))
-            folder = OpenFolder(path);
-        int plain = folder != OS_INVALID_HANDLE;
-        if (plain) {
-            held[(*heldCount)++] = folder;
-            plain = IsHeldFolderPlain(folder, path, 0);
-        }
+        // Without a root a folder that is missing is not made: it stops the walk.
+        const int refusal = HoldFolder(path, 0, rootLength > 0, onShare, inheritAccess, held,
+                                       heldCount, opening);
         path[at] = LOG_PATH_BACKSLASH;
-        if (!plain)
-            return 0;
+        if (refusal != LOG_USED)
+            return refusal;
     }
-    return 1;
+    return LOG_USED;
 }
+
+// The UTF-8 mark a log of this version begins with.
+static const char UTF8_MARK[] = "\xEF\xBB\xBF";
 
 // Append-only access: each line lands at the end even while other runs write
 // to the same file. A link planted as the file itself is opened as what it
 // is, not followed, and a file with a second name (a hard link) may be
 // another one's: neither is written.
-static OsHandle OpenForAppending(const OsWideChar* path)
+static OsHandle OpenForAppending(LogOpening* opening)
 {
-    OsHandle file = OpenFileHandleWide(path, OS_FILE_APPEND_DATA,
+    OsHandle file = OpenFileHandleWide(opening->path, OS_FILE_APPEND_DATA,
                                        OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
                                        OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
-    if (file == OS_INVALID_HANDLE)
+    const unsigned long error = LastOsError();
+    if (file == OS_INVALID_HANDLE) {
+        opening->refusal = LOG_NOT_OPENED;
+        opening->error = error;
         return file;
+    }
+    opening->created = error != OS_ERROR_ALREADY_EXISTS;
     unsigned long attributes = 0;
     unsigned long links = 0;
     if (!GetHandleFileInfo(file, &attributes, &links) ||
         (attributes & (OS_FILE_ATTRIBUTE_DIRECTORY | OS_FILE_ATTRIBUTE_REPARSE_POINT)) != 0 ||
         links > 1) {
         CloseOsHandle(file);
+        opening->refusal = LOG_FILE_NOT_PLAIN;
         return OS_INVALID_HANDLE;
     }
     return file;
 }
 
-// The log's full path from its name as the profile gives it, in UTF-16; 0
-// when it does not convert, expand or fit whole, or is a device path.
-static int LogPathOf(const char* configuredName, OsWideChar path[WIDE_PATH_CAPACITY])
+// Why the file already at the log's path is to be moved aside: its size and
+// its first bytes, read through a handle of its own.
+static int WhyToSetAside(LogOpening* opening, unsigned long long maxBytes)
 {
+    const OsHandle file =
+        OpenFileHandleWide(opening->path, OS_FILE_READ_DATA,
+                           OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
+                           OS_OPEN_EXISTING, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == OS_INVALID_HANDLE)
+        return LOG_KEPT;
+    char start[4] = {0, 0, 0, 0};
+    unsigned long read = 0;
+    unsigned long long size = 0;
+    unsigned long attributes = 0;
+    unsigned long links = 0;
+    int why = LOG_KEPT;
+    // What is no plain file of one name is refused by the open after, not moved.
+    if (GetHandleFileInfo(file, &attributes, &links) && links == 1 &&
+        (attributes & (OS_FILE_ATTRIBUTE_DIRECTORY | OS_FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
+        GetHandleFileSize(file, &size) && size > 0 && ReadFileBytes(file, start, 3, &read)) {
+        opening->foundSize = size;
+        if (maxBytes != 0 && size >= maxBytes)
+            why = LOG_SET_ASIDE_FULL;
+        else if (read < 3 || memcmp(start, UTF8_MARK, 3) != 0)
+            why = LOG_SET_ASIDE_NOT_UTF8;
+    }
+    CloseOsHandle(file);
+    return why;
+}
+
+// The name a full log moves to: its .log ending as .lo_, else .lo_ added.
+static int AsidePathOf(const OsWideChar* path, OsWideChar aside[WIDE_PATH_CAPACITY])
+{
+    const unsigned long length = WideLength(path);
+    if (length + 5 > WIDE_PATH_CAPACITY)
+        return 0;
+    memcpy(aside, path, (length + 1) * sizeof path[0]);
+    const int endsInLog = length > 4 && aside[length - 4] == u'.' &&
+                          (aside[length - 3] | 0x20) == u'l' && (aside[length - 2] | 0x20) == u'o' &&
+                          (aside[length - 1] | 0x20) == u'g';
+    if (endsInLog) {
+        aside[length - 1] = u'_';
+        return 1;
+    }
+    static const OsWideChar ASIDE_ENDING[] = u".lo_";
+    memcpy(aside + length, ASIDE_ENDING, sizeof ASIDE_ENDING);
+    return 1;
+}
+
+// Moves the file at the log's path aside. The handle lets others read only:
+// where another run (or another computer) holds it for writing the open is
+// refused, and the file stays.
+static void SetAside(LogOpening* opening)
+{
+    opening->setAsideError = OS_ERROR_FILENAME_EXCED_RANGE;
+    if (!AsidePathOf(opening->path, opening->asidePath))
+        return;
+    const OsHandle file = OpenFileHandleWide(opening->path, OS_DELETE, OS_FILE_SHARE_READ,
+                                             OS_OPEN_EXISTING, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    if (file == OS_INVALID_HANDLE) {
+        opening->setAsideError = LastOsError();
+        return;
+    }
+    opening->setAsideError = RenameFileByHandle(file, opening->asidePath) ? 0 : LastOsError();
+    CloseOsHandle(file);
+}
+
+int DefaultLogPath(int elevated, OsWideChar path[WIDE_PATH_CAPACITY], unsigned long* error)
+{
+    static const OsWideChar SYSTEM_LOG[] = u"\\Logs\\Software\\nissetup.log";
+    static const OsWideChar ACCOUNT_LOG[] = u"nissetup.log";
+    memset(path, 0, WIDE_PATH_CAPACITY * sizeof path[0]);
+    const unsigned long folder = elevated ? GetWindowsFolderWide(path, WIDE_PATH_CAPACITY)
+                                          : GetTempFolderWide(path, WIDE_PATH_CAPACITY);
+    path[WIDE_PATH_CAPACITY - 1] = 0;
+    const OsWideChar* name = elevated ? SYSTEM_LOG : ACCOUNT_LOG;
+    const unsigned long used = WideLength(path);
+    const unsigned long length = WideLength(name);
+    if (folder == 0 || folder >= WIDE_PATH_CAPACITY || used == 0 ||
+        used + length >= WIDE_PATH_CAPACITY) {
+        *error = folder == 0 ? LastOsError() : OS_ERROR_FILENAME_EXCED_RANGE;
+        path[0] = 0;
+        return LOG_NOT_OPENED;
+    }
+    memcpy(path + used, name, (length + 1) * sizeof name[0]);
+    return LOG_USED;
+}
+
+// The log's full path from its name as the profile gives it, in UTF-16.
+int LogPathFromName(const char* configuredName, OsWideChar path[WIDE_PATH_CAPACITY])
+{
+    memset(path, 0, WIDE_PATH_CAPACITY * sizeof path[0]);
     // A name longer than a text may be was cut by its read: another file.
     if (configuredName[0] == '\0' || TextLength(configuredName) > LONGEST_LOG_NAME)
-        return 0;
+        return LOG_NAME_UNUSABLE;
     // A byte that is no character of the code page would name another file.
     OsWideChar name[WIDE_PATH_CAPACITY];
     memset(name, 0, sizeof name);
     if (ConvertFromAnsi(OS_MB_ERR_INVALID_CHARS, configuredName, name, WIDE_PATH_CAPACITY) == 0)
-        return 0;
+        return LOG_NAME_UNUSABLE;
     name[WIDE_PATH_CAPACITY - 1] = 0;
     // Terminated before and after the call and measured here.
     OsWideChar expanded[WIDE_EXPANSION_CAPACITY];
@@ -169,12 +278,11 @@ static int LogPathOf(const char* configuredName, OsWideChar path[WIDE_PATH_CAPAC
     unsigned long length = WideLength(expanded);
     // A name that does not expand whole would be another file.
     if (needed == 0 || needed > WIDE_EXPANSION_CAPACITY || length >= WIDE_PATH_CAPACITY)
-        return 0;
+        return LOG_NAME_UNUSABLE;
     // The system takes / for \: so does the walk, or C:/link/... would pass it.
     for (unsigned long at = 0; at < length; ++at)
         if (expanded[at] == u'/')
             expanded[at] = LOG_PATH_BACKSLASH;
-    memset(path, 0, WIDE_PATH_CAPACITY * sizeof path[0]);
     unsigned long used = 0;
     if (IsRelativePath(expanded)) {
         // Relative names are the current folder's, which is the launcher's.
@@ -182,33 +290,30 @@ static int LogPathOf(const char* configuredName, OsWideChar path[WIDE_PATH_CAPAC
         path[WIDE_PATH_CAPACITY - 1] = 0;
         used = WideLength(path);
         if (folder == 0 || folder >= WIDE_PATH_CAPACITY || used == 0)
-            return 0;
+            return LOG_NAME_UNUSABLE;
         if (path[used - 1] != LOG_PATH_BACKSLASH)
             path[used++] = LOG_PATH_BACKSLASH;
     }
     if (used + length >= WIDE_PATH_CAPACITY)
-        return 0;
+        return LOG_NAME_UNUSABLE;
     memcpy(path + used, expanded, (length + 1) * sizeof expanded[0]);
-    return !IsDevicePath(path);
+    return IsDevicePath(path) ? LOG_DEVICE_NAME : LOG_USED;
 }
 
-OsHandle OpenLogPath(const char* configuredName, LogFolderMade* made,
-                     OsWideChar path[WIDE_PATH_CAPACITY])
+void OpenLogAt(LogOpening* opening, int inheritAccess, unsigned long long maxBytes)
 {
-    made->name[0] = '\0';
-    made->onShare = 0;
-    if (!LogPathOf(configuredName, path)) {
-        path[0] = 0;
-        return OS_INVALID_HANDLE;
-    }
+    opening->file = OS_INVALID_HANDLE;
     // Every folder on the way stays open until the file is: none can be
     // swapped for a link between the look and the open.
     OsHandle held[WIDE_PATH_CAPACITY];
     unsigned long heldCount = 0;
-    OsHandle file = OS_INVALID_HANDLE;
-    if (HoldFolders(path, held, &heldCount, made))
-        file = OpenForAppending(path);
+    opening->refusal = HoldFolders(opening->path, held, &heldCount, inheritAccess, opening);
+    if (opening->refusal == LOG_USED) {
+        opening->setAside = WhyToSetAside(opening, maxBytes);
+        if (opening->setAside != LOG_KEPT)
+            SetAside(opening);
+        opening->file = OpenForAppending(opening);
+    }
     while (heldCount > 0)
         CloseOsHandle(held[--heldCount]);
-    return file;
 }

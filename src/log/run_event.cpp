@@ -75,7 +75,7 @@ static unsigned long AppendAnsi(OsWideChar* dest, unsigned long capacity, unsign
     return used + WideLength(dest + used);
 }
 
-void ReportRunEvent(unsigned long eventId, OutcomeSeverity severity, const char* lastLine)
+void ReportRunEvent(unsigned long eventId, Severity severity, const char* lastLine)
 {
     // The last line, a line break, and the log's path or why there is none.
     OsWideChar text[3 * TEXT_CAPACITY + WIDE_PATH_CAPACITY + 80];

@@ -43,6 +43,8 @@ typedef void* OsWindow;     // HWND
 // Files
 #define OS_GENERIC_READ 0x80000000ul
 #define OS_FILE_APPEND_DATA 0x4ul
+#define OS_FILE_READ_DATA 0x1ul
+#define OS_DELETE 0x00010000ul
 #define OS_FILE_SHARE_READ 0x1ul
 #define OS_FILE_SHARE_WRITE 0x2ul
 #define OS_FILE_SHARE_DELETE 0x4ul
@@ -98,6 +100,7 @@ typedef void* OsWindow;     // HWND
 #define OS_ERROR_PATH_NOT_FOUND 3ul
 #define OS_ERROR_ACCESS_DENIED 5ul
 #define OS_ERROR_ALREADY_EXISTS 183ul
+#define OS_ERROR_FILENAME_EXCED_RANGE 206ul
 
 // Message boxes
 #define OS_MB_OK 0x0ul
@@ -225,6 +228,10 @@ int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int c
 // characters written with the terminator, 0 on failure.
 int ConvertFromAnsi(unsigned long flags, const char* text, OsWideChar* dest, int capacity);
 
+// WideCharToMultiByte(CP_UTF8, 0, text, -1, dest, capacity, NULL, NULL): the
+// count of bytes written with the terminator, 0 on failure.
+int ConvertToUtf8(const OsWideChar* text, char* dest, int capacity);
+
 // ExpandEnvironmentStringsW(text, dest, capacity): the count of UTF-16 units
 // the expanded text needs with its terminator, 0 on failure.
 unsigned long ExpandEnvironmentWide(const OsWideChar* text, OsWideChar* dest,
@@ -257,6 +264,17 @@ OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
 // returned.
 int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links);
 
+// GetFileSizeEx(file, size). Returns what the call returned.
+int GetHandleFileSize(OsHandle file, unsigned long long* size);
+
+// ReadFile(file, dest, count, read, no overlapped).
+int ReadFileBytes(OsHandle file, char* dest, unsigned long count, unsigned long* read);
+
+// SetFileInformationByHandle(file, FileRenameInfo) with ReplaceIfExists set,
+// no root folder and newPath (a full path, at most 512 units with its
+// terminator) as the new name. Returns what the call returned.
+int RenameFileByHandle(OsHandle file, const OsWideChar* newPath);
+
 // GetFileAttributesExA(name, GetFileExInfoStandard, data); on success fills
 // *stamp from data. Returns what the call returned.
 int GetFileStamp(const char* name, OsFileStamp* stamp);
@@ -271,7 +289,8 @@ unsigned long GetFileAttributesOfWide(const OsWideChar* name);
 // then CreateDirectoryW(path) with that descriptor, not inheritable, then
 // LocalFree of the descriptor. Returns what CreateDirectoryW returned (0 when
 // the descriptor could not be made); the thread's last error is the failed
-// call's.
+// call's. A null sddl: CreateDirectoryW(path, NULL), the folder inherits
+// its access list from its parent.
 int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl);
 
 // GetDriveTypeW(root).
@@ -482,6 +501,14 @@ void GetLocalDateTime(OsLocalTime* now);
 // FileTimeToLocalFileTime(fileTime) then FileTimeToSystemTime of the result
 // into *local. Returns 0 when either call failed.
 int FileTimeToLocalDateTime(unsigned long long fileTime, OsLocalTime* local);
+
+// GetSystemWindowsDirectoryW(dest, capacity): the system's Windows folder,
+// also in a Terminal Services session. Returns what the call returned.
+unsigned long GetWindowsFolderWide(OsWideChar* dest, unsigned long capacity);
+
+// GetTempPathW(capacity, dest): the account's temporary folder, ending in a
+// backslash. Returns what the call returned.
+unsigned long GetTempFolderWide(OsWideChar* dest, unsigned long capacity);
 
 // GetTimeZoneInformation(info): fills the three biases (minutes, UTC =
 // local time + bias) and returns what the call returned.

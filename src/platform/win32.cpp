@@ -135,6 +135,11 @@ int ConvertToAnsi(unsigned long flags, const OsWideChar* text, char* dest, int c
     return WideCharToMultiByte(CP_ACP, flags, Wide(text), -1, dest, capacity, NULL, NULL);
 }
 
+int ConvertToUtf8(const OsWideChar* text, char* dest, int capacity)
+{
+    return WideCharToMultiByte(CP_UTF8, 0, Wide(text), -1, dest, capacity, NULL, NULL);
+}
+
 int ConvertFromAnsi(unsigned long flags, const char* text, OsWideChar* dest, int capacity)
 {
     return MultiByteToWideChar(CP_ACP, flags, text, -1, (WCHAR*)dest, capacity);
@@ -710,6 +715,51 @@ int DeleteFileAt(const char* path)
 // ----- wide calls -------------------------------------------------------------------
 
 
+int GetHandleFileSize(OsHandle file, unsigned long long* size)
+{
+    LARGE_INTEGER value;
+    value.QuadPart = 0;
+    const BOOL got = GetFileSizeEx(file, &value);
+    *size = (unsigned long long)value.QuadPart;
+    return got;
+}
+
+int ReadFileBytes(OsHandle file, char* dest, unsigned long count, unsigned long* read)
+{
+    return ReadFile(file, dest, count, read, NULL);
+}
+
+// FILE_RENAME_INFO ends in the name: room for the longest path the log takes.
+static const DWORD RENAME_NAME_CAPACITY = 512;
+static union {
+    FILE_RENAME_INFO info;
+    char room[sizeof(FILE_RENAME_INFO) + RENAME_NAME_CAPACITY * sizeof(WCHAR)];
+} RenameRequest;
+
+int RenameFileByHandle(OsHandle file, const OsWideChar* newPath)
+{
+    ZeroMemory(&RenameRequest, sizeof RenameRequest);
+    RenameRequest.info.ReplaceIfExists = TRUE;
+    DWORD length = 0;
+    while (newPath[length] != 0 && length + 1 < RENAME_NAME_CAPACITY) {
+        RenameRequest.info.FileName[length] = newPath[length];
+        ++length;
+    }
+    RenameRequest.info.FileNameLength = length * sizeof(WCHAR);
+    return SetFileInformationByHandle(file, FileRenameInfo, &RenameRequest,
+                                      sizeof RenameRequest);
+}
+
+unsigned long GetWindowsFolderWide(OsWideChar* dest, unsigned long capacity)
+{
+    return GetSystemWindowsDirectoryW((WCHAR*)dest, capacity);
+}
+
+unsigned long GetTempFolderWide(OsWideChar* dest, unsigned long capacity)
+{
+    return GetTempPathW(capacity, (WCHAR*)dest);
+}
+
 int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links)
 {
     BY_HANDLE_FILE_INFORMATION info;
@@ -725,14 +775,15 @@ int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* l
 int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl)
 {
     PSECURITY_DESCRIPTOR descriptor = NULL;
-    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
+    if (sddl != NULL &&
+        !ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor,
                                                               NULL))
         return 0;
     SECURITY_ATTRIBUTES security;
     security.nLength = sizeof security;
     security.lpSecurityDescriptor = descriptor;
     security.bInheritHandle = FALSE;
-    const BOOL made = CreateDirectoryW(Wide(path), &security);
+    const BOOL made = CreateDirectoryW(Wide(path), sddl != NULL ? &security : NULL);
     // The caller reads CreateDirectoryW's error, not LocalFree's.
     const DWORD error = GetLastError();
     LocalFree(descriptor);

@@ -31,6 +31,8 @@ extern const ProfileKey KEY_SETUP_RUNNING;
 // the registry names of the network client.
 extern const ProfileKey KEY_PROGRAM_TO_LAUNCH;
 extern const ProfileKey KEY_LOG_FILE;
+extern const ProfileKey KEY_LOG_MAX_KB;
+extern const ProfileKey KEY_LOG_FORMAT;
 extern const ProfileKey KEY_EXIT_CODES;
 extern const ProfileKey KEY_UNATTENDED;
 extern const ProfileKey KEY_WAIT_FOR_WINDOWS_INSTALLER;

@@ -85,7 +85,7 @@ int FormatTextList(char* dest, unsigned long capacity, const char* layout, va_li
 }
 
 // Writes value in decimal with exactly width digits.
-static char* PutDigits(char* at, unsigned long value, int width)
+char* PutDigits(char* at, unsigned long value, int width)
 {
     for (int place = width - 1; place >= 0; --place) {
         at[place] = (char)('0' + value % 10u);

@@ -15,6 +15,10 @@ int FormatText(char* dest, unsigned long capacity, const char* layout, ...);
 // The same with the arguments of a variadic caller.
 int FormatTextList(char* dest, unsigned long capacity, const char* layout, va_list arguments);
 
+// value's last width decimal digits at at, with leading zeros; returns the
+// end.
+char* PutDigits(char* at, unsigned long value, int width);
+
 // "YYYY-MM-DD HH:MM:SS", then ".mmm" when withMilliseconds is set, into dest
 // (at least 24 bytes).
 void FormatDateTime(char* dest, const OsLocalTime& time, int withMilliseconds);

@@ -376,9 +376,43 @@ void PrintTo(const Record& record, std::ostream* out) {
 
 // ----- the run log -------------------------------------------------------------
 
+// A CMTrace line: <![LOG[text]LOG]!><time="HH:MM:SS.mmm+bias" date="MM-DD-YYYY"
+// component="setup" context="" type="N" thread="pid" file="">
+static bool ParseCmtraceLine(const std::string& line, LogLine* parsed) {
+    static const std::string open = "<![LOG[";
+    static const std::string close = "]LOG]!><time=\"";
+    const size_t textEnd = line.rfind(close);
+    if (line.compare(0, open.size(), open) != 0 || textEnd == std::string::npos) return false;
+    parsed->text = line.substr(open.size(), textEnd - open.size());
+    const std::string rest = line.substr(textEnd + close.size());
+    // HH:MM:SS.mmm, a sign and three digits of bias, then the fields in their order.
+    const bool timeShaped = rest.size() > 17 && rest[2] == ':' && rest[5] == ':' && rest[8] == '.' &&
+                            (rest[12] == '+' || rest[12] == '-') && rest[16] == '"';
+    const std::string dateStart = " date=\"";
+    if (!timeShaped || rest.compare(17, dateStart.size(), dateStart) != 0) return false;
+    const std::string date = rest.substr(17 + dateStart.size(), 10);
+    if (date.size() != 10 || date[2] != '-' || date[5] != '-') return false;
+    parsed->stamp = date.substr(6, 4) + "-" + date.substr(0, 2) + "-" + date.substr(3, 2) + " " +
+                    rest.substr(0, 12);
+    const std::string tail = rest.substr(17 + dateStart.size() + 10);
+    const std::string expectedStart = "\" component=\"setup\" context=\"\" type=\"";
+    if (tail.compare(0, expectedStart.size(), expectedStart) != 0) return false;
+    const size_t typeAt = expectedStart.size();
+    parsed->type = tail[typeAt] - '0';
+    const std::string threadStart = "\" thread=\"";
+    if (tail.compare(typeAt + 1, threadStart.size(), threadStart) != 0) return false;
+    const size_t idAt = typeAt + 1 + threadStart.size();
+    const size_t idEnd = tail.find('"', idAt);
+    if (idEnd == std::string::npos || tail.substr(idEnd) != "\" file=\"\">") return false;
+    parsed->processId = std::strtoul(tail.substr(idAt, idEnd - idAt).c_str(), nullptr, 10);
+    return parsed->type >= 1 && parsed->type <= 3;
+}
+
 std::vector<LogLine> ParseLog(const std::string& bytes) {
     std::vector<LogLine> lines;
-    for (size_t at = 0; at < bytes.size();) {
+    // The UTF-8 mark a log begins with; ParseLog reads the lines after it.
+    size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    for (; at < bytes.size();) {
         const size_t end = bytes.find("\r\n", at);
         if (end == std::string::npos) {
             ADD_FAILURE() << "unterminated last line: " << bytes.substr(at);
@@ -387,6 +421,13 @@ std::vector<LogLine> ParseLog(const std::string& bytes) {
         const std::string line = bytes.substr(at, end - at);
         at = end + 2;
         LogLine parsed;
+        if (line.compare(0, 7, "<![LOG[") == 0) {
+            if (!ParseCmtraceLine(line, &parsed))
+                ADD_FAILURE() << "not a CMTrace line: \"" << line << "\"";
+            else
+                lines.push_back(parsed);
+            continue;
+        }
         const bool shaped = line.size() > 26 && line[4] == '-' && line[7] == '-' &&
                             line[10] == ' ' && line[13] == ':' && line[16] == ':' &&
                             line[19] == '.' && line[23] == ' ' && line[24] == '[';

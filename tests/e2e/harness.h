@@ -135,11 +135,13 @@ constexpr char kServiceName[] = "LauncherE2EHost";
 
 // One line of setup.exe's run log: "YYYY-MM-DD HH:MM:SS.mmm [pid] text".
 struct LogLine {
-    std::string stamp;
+    std::string stamp;            // "YYYY-MM-DD HH:MM:SS.mmm", from CMTrace's fields too
     unsigned long processId = 0;
-    std::string text;
+    std::string text;             // UTF-8
+    int type = 0;                 // CMTrace's type (1 to 3); 0 for a plain line
 };
-// Splits a log into its lines; a line not of that shape, or not ended by
+// Splits a log into its lines, plain or CMTrace's, after the UTF-8 mark
+// where the file begins with it; a line not of either shape, or not ended by
 // CR LF, fails the test.
 std::vector<LogLine> ParseLog(const std::string& bytes);
 std::vector<std::string> Texts(const std::vector<LogLine>& lines);

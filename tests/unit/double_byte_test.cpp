@@ -220,7 +220,10 @@ TEST_F(DoubleByteBufferTest, ErrorTextOfTheWholeBufferIsLeftOutAndOneThatFitsIsK
     EXPECT_EQ(Run("/s"), 1);
 
     const std::string log = FileBytesOf("C:\\Set\\setup.log");
-    EXPECT_NE(log.find("] installer not started (Windows error 5: " + fits + ")\r\n"), std::string::npos);
+    std::string fitsInUtf8;   // テ (83 65 on 932) is E3 83 86
+    for (int i = 0; i < 254; ++i) fitsInUtf8 += "\xE3\x83\x86";
+    EXPECT_NE(log.find("] installer not started (Windows error 5: " + fitsInUtf8 + ")\r\n"),
+              std::string::npos);
     EXPECT_NE(log.find("] packages: none found as .\\install\\zip\\*.zip (Windows error 3)\r\n"),
               std::string::npos)
         << "a text that does not fit the buffer is left out, not cut";

@@ -53,7 +53,8 @@ std::vector<std::string> LauncherTest::LogLinesOf(const std::string& upperPath) 
     if (file == world().writtenFiles.end()) return {"<no file " + upperPath + ">"};
     std::vector<std::string> lines;
     const std::string& bytes = file->second.bytes;
-    for (size_t at = 0; at < bytes.size();) {
+    // The UTF-8 mark the file begins with is no line.
+    for (size_t at = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0; at < bytes.size();) {
         size_t end = bytes.find("\r\n", at);
         if (end == std::string::npos) {
             lines.push_back("<unterminated: " + bytes.substr(at) + ">");

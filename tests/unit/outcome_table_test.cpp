@@ -232,19 +232,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The event log's weight of an outcome: a query for errors finds failures,
 // a query for warnings what an engine retries.
-TEST(OutcomeSeverityTest, SuccessIsInformationRetriesAreWarningsTheRestErrors) {
+TEST(SeverityTest, SuccessIsInformationRetriesAreWarningsTheRestErrors) {
     for (RunOutcome success : {OUTCOME_SUCCESS, OUTCOME_SUCCESS_RESTART_REQUIRED,
                                OUTCOME_SUCCESS_RESTART_STARTED, OUTCOME_SUCCESS_DESPITE_CODE})
-        EXPECT_EQ(OutcomeSeverityOf(success), SEVERITY_INFORMATION) << OutcomeName(success);
+        EXPECT_EQ(SeverityOfOutcome(success), SEVERITY_INFORMATION) << OutcomeName(success);
     for (RunOutcome retried : {OUTCOME_SETUP_RUNNING, OUTCOME_INSTALLER_BUSY})
-        EXPECT_EQ(OutcomeSeverityOf(retried), SEVERITY_WARNING) << OutcomeName(retried);
+        EXPECT_EQ(SeverityOfOutcome(retried), SEVERITY_WARNING) << OutcomeName(retried);
     for (RunOutcome failure :
          {OUTCOME_OWN_FOLDER_UNUSABLE, OUTCOME_BAD_SETTING, OUTCOME_TEMPLATE_NOT_OPENED,
           OUTCOME_TEMPLATE_READ_ONLY, OUTCOME_TOO_FEW_COLOURS, OUTCOME_CLIENT_NOT_INSTALLED,
           OUTCOME_NO_COMMON_FILES, OUTCOME_TIME_LIMIT_PASSED, OUTCOME_RECURSION,
           OUTCOME_INSTALLER_NOT_STARTED, OUTCOME_NO_SUCCESS_RECORDED, OUTCOME_STALE_STATUS,
           OUTCOME_INSTALLER_CUT, OUTCOME_CUT_AFTER_SUCCESS})
-        EXPECT_EQ(OutcomeSeverityOf(failure), SEVERITY_ERROR) << OutcomeName(failure);
+        EXPECT_EQ(SeverityOfOutcome(failure), SEVERITY_ERROR) << OutcomeName(failure);
 }
 
 // The time limit cut a run whose installer had recorded success: never a

@@ -82,9 +82,10 @@ TEST_F(LauncherTest, StartLineSaysHowTheFolderIsNamed) {
 
     EXPECT_EQ(Run(""), 0);
 
-    // The log's relative name is the folder's by its UTF-16 name.
+    // The log's relative name is the folder's by its UTF-16 name; the start
+    // line names it whole, in UTF-8, and then how the ANSI texts name it.
     const std::string log = FileBytesOf("C:\\Установка\\setup.log");
-    EXPECT_NE(log.find(" started: C:\\?????????\\setup.exe; code page lacks folder C:\\?????????, "
+    EXPECT_NE(log.find(" started: C:\\Установка\\setup.exe; code page lacks folder C:\\?????????, "
                        "named C:\\____~J0Q\r\n"),
               std::string::npos)
         << log;
@@ -164,8 +165,9 @@ TEST_F(LauncherTest, StartLineSaysWhyALongFolderIsNamedOtherwise) {
     EXPECT_EQ(Run(""), 0);
 
     const std::string log = FileBytesOf("C:\\LONG~1\\setup.log");
-    EXPECT_NE(log.find("; profile path too long in the code page for folder " +
-                       AnsiFolderOfBytes(501) + ", named C:\\LONG~1\r\n"),
+    // In UTF-8 (表 is E8 A1 A8), the folder's own name and its ANSI spelling alike.
+    EXPECT_NE(log.find(" started: " + Utf8(folder) + "\\s.exe; profile path too long in the code "
+                       "page for folder " + Utf8(folder) + ", named C:\\LONG~1\r\n"),
               std::string::npos)
         << log;
 }

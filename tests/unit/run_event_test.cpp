@@ -86,16 +86,29 @@ INSTANTIATE_TEST_SUITE_P(
         EventCase{"ClientMissing",
                   [](RunEventTest&, World&) { RemoveRegistryKey("SOFTWARE\\Novell"); },
                   23, 1, "exit code 15613: network client not installed\r\nC:\\Logs\\setup.log"},
-        EventCase{"NoLogNamed",
-                  [](RunEventTest&, World&) { SetIniValue(kProfileFile, "GENERAL", "LOG_FILE", ""); }, 1, 4,
-                  "exit code 0: success\r\nno log: LOG_FILE is empty"},
-        EventCase{"LogRefused",
+        EventCase{"LogTurnedOff",
                   [](RunEventTest&, World&) {
+                      SetIniValue(kProfileFile, "GENERAL", "LOG_FILE", "none");
+                  },
+                  1, 4, "exit code 0: success\r\nno log: LOG_FILE=NONE"},
+        EventCase{"DefaultLog",
+                  [](RunEventTest&, World& w) {
+                      SetIniValue(kProfileFile, "GENERAL", "LOG_FILE", "");
+                      w.windowsFolder = u"C:\\Windows";
+                      AddFolder("C:\\Windows");
+                  },
+                  1, 4, "exit code 0: success\r\nC:\\Windows\\Logs\\Software\\nissetup.log"},
+        EventCase{"LogRefusedAndNoDefault",
+                  [](RunEventTest&, World& w) {
                       SetIniValue(kProfileFile, "GENERAL", "LOG_FILE", "\\\\.\\pipe\\setup");
+                      w.windowsFolder = u"C:\\Windows";
+                      AddFolder("C:\\Windows");
+                      w.failingFolders.insert("C:\\WINDOWS\\LOGS");
                   },
                   1, 4,
-                  "exit code 0: success\r\nno log: LOG_FILE \"\\\\.\\pipe\\setup\" could not be "
-                  "used"},
+                  "exit code 0: success\r\nno log: LOG_FILE \"\\\\.\\pipe\\setup\" not used: it is a "
+                  "device path; the default log C:\\Windows\\Logs\\Software\\nissetup.log not used: "
+                  "it could not be opened (Windows error 5: Access is denied.)"},
         // Before any profile is read, so without its log.
         EventCase{"OwnFolderUnusable",
                   [](RunEventTest&, World& w) { w.wideModulePath = u"setup.exe"; }, 10, 1,

@@ -399,17 +399,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RunLogTest, EarlierRunsStayAndTheNewRunIsAppended) {
     Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
-    world().writtenFiles["C:\\LOGS\\SETUP.LOG"].bytes = "2026-12-17 08:00:00.000 [17] exit code 1\r\n";
+    world().writtenFiles["C:\\LOGS\\SETUP.LOG"].bytes =
+        "\xEF\xBB\xBF" "2026-12-17 08:00:00.000 [17] exit code 1\r\n";
 
     EXPECT_EQ(Run("/s"), 0);
 
     const std::string& bytes = world().writtenFiles["C:\\LOGS\\SETUP.LOG"].bytes;
-    EXPECT_EQ(bytes.rfind("2026-12-17 08:00:00.000 [17] exit code 1\r\n", 0), 0u);
-    EXPECT_NE(bytes.find(std::string(kStamp) + "setup.exe 1.0.0.0 started"), std::string::npos);
-    const FileOpen& open = world().fileOpens.front();
+    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF" "2026-12-17 08:00:00.000 [17] exit code 1\r\n" +
+                              std::string(kStamp) + "setup.exe 1.0.0.0 started",
+                          0),
+              0u)
+        << "no second UTF-8 mark";
+    ASSERT_EQ(world().fileOpens.size(), 2u);
+    const FileOpen& look = world().fileOpens.front();
+    EXPECT_EQ(look.desiredAccess, 0x1ul) << "its size and first bytes are read";
+    EXPECT_EQ(look.shareMode, 0x7ul);
+    EXPECT_EQ(look.creationDisposition, 3ul) << "only where it is";
+    const FileOpen& open = world().fileOpens.back();
     EXPECT_EQ(open.desiredAccess, 0x4ul) << "append only";
     EXPECT_EQ(open.shareMode, 0x7ul) << "readers and other runs may have it open";
     EXPECT_EQ(open.creationDisposition, 4ul) << "created when missing";
+    EXPECT_EQ(world().renamedFiles, Lines{});
 }
 
 TEST_F(RunLogTest, LogThatCannotBeWrittenChangesNothing) {
@@ -999,8 +1009,11 @@ TEST_F(RunLogTest, EveryFolderFromTheRootDownIsHeldUntilTheFileIsOpen) {
 
     EXPECT_EQ(Run("/s"), 0);
 
-    ASSERT_EQ(world().fileOpens.size(), 1u);
-    const FileOpen& log = world().fileOpens.front();
+    // A look at what stands there (nothing), then the open for appending:
+    // both while every folder is held.
+    ASSERT_EQ(world().fileOpens.size(), 2u);
+    EXPECT_EQ(world().fileOpens.front().heldFolders, world().fileOpens.back().heldFolders);
+    const FileOpen& log = world().fileOpens.back();
     EXPECT_TRUE(log.wide);
     EXPECT_EQ(log.name, "C:\\ProgramData\\Vendor\\Logs\\setup.log");
     EXPECT_EQ(log.heldFolders, (Lines{"C:\\", "C:\\PROGRAMDATA", "C:\\PROGRAMDATA\\VENDOR",
@@ -1027,8 +1040,8 @@ TEST_F(RunLogTest, ShareRootIsHeldAndTheLogLandsBelowIt) {
 
     EXPECT_EQ(Run("/s"), 0);
 
-    ASSERT_EQ(world().fileOpens.size(), 1u);
-    EXPECT_EQ(world().fileOpens.front().heldFolders, Lines{"\\\\SERVER\\LOGS\\"});
+    ASSERT_EQ(world().fileOpens.size(), 2u);   // the look, then the open
+    EXPECT_EQ(world().fileOpens.back().heldFolders, Lines{"\\\\SERVER\\LOGS\\"});
     EXPECT_FALSE(FileBytesOf("\\\\server\\logs\\PC042.log").empty());
 }
 
@@ -1099,9 +1112,10 @@ TEST_F(RunLogTest, NameInAnotherScriptIsExpandedInUtf16AndNamesTheRightFile) {
     EXPECT_EQ(world().madeFolders[0].path, "C:\\Logs\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9");
     const Lines lines = LogLines("C:\\LOGS\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9\\SETUP.LOG");
     ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "log folder made: C:\\Logs\\????, with the folders below it, for SYSTEM, "
-                        "Administrators and its owner (the account that made it) only")
-        << "as the code page spells it";
+    EXPECT_EQ(lines[1], "log folder made: C:\\Logs\\\xD0\xAE\xD1\x80\xD0\xB8\xD0\xB9, with the "
+                        "folders below it, for SYSTEM, Administrators and its owner (the account "
+                        "that made it) only")
+        << "whole, in UTF-8";
 }
 
 TEST_F(RunLogTest, NameWithHalfACharacterOfTheCodePageGivesNoLog) {
@@ -1120,9 +1134,9 @@ TEST_F(RunLogTest, DoubleByteNameIsConvertedWhole) {
 
     EXPECT_EQ(Run("/s"), 0);
 
-    ASSERT_EQ(world().fileOpens.size(), 1u);
-    EXPECT_TRUE(world().fileOpens.front().wide);
-    const std::u16string name = Utf16(world().fileOpens.front().name);
+    ASSERT_EQ(world().fileOpens.size(), 2u);
+    EXPECT_TRUE(world().fileOpens.back().wide);
+    const std::u16string name = Utf16(world().fileOpens.back().name);
     EXPECT_EQ(name, u"C:\\Logs\\\u30C6\u30B9\u30C8.log") << "each lead byte with its trail byte";
 }
 

@@ -904,10 +904,28 @@ OsHandle OpenNamed(const std::string& name, unsigned long desiredAccess, unsigne
             w.lastError = existing != w.writtenFiles.end() ? kErrorAccessDenied : kErrorPathNotFound;
             return OS_INVALID_HANDLE;
         }
+        // "If the specified file exists ... the last-error code is set to
+        // ERROR_ALREADY_EXISTS (183)"; a file it makes leaves 0 (MSDN, CreateFile).
+        const bool existed = w.files.count(path) || existing != w.writtenFiles.end();
         w.writtenFiles[path];
         if (!w.files.count(path)) w.files[path] = FileEntry{0x20ul, true, LastPart(name)};
-        return NewHandle("file", path);
+        w.lastError = existed ? 183 : 0;
+        const OsHandle handle = NewHandle("file", path);
+        w.handles[handle].access = desiredAccess;
+        return handle;
     }
+    // "An application cannot ... open a file with a share mode that conflicts
+    // with the access of an open handle" (MSDN, Creating and Opening Files):
+    // one that does not share writing fails while another process writes.
+    if ((shareMode & OS_FILE_SHARE_WRITE) == 0 && w.filesHeldForWriting.count(path)) {
+        w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, false,
+                                       flagsAndAttributes, HeldFolders(), wide});
+        w.lastError = 32;   // ERROR_SHARING_VIOLATION
+        return OS_INVALID_HANDLE;
+    }
+    // A log the launcher wrote, or one a test laid there, is a file to read.
+    if (!w.files.count(path) && w.writtenFiles.count(path))
+        w.files[path] = FileEntry{0x20ul, w.writtenFiles[path].canOpen, LastPart(name)};
     auto it = w.files.find(path);
     bool opened = it != w.files.end() && it->second.canOpen;
     w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened,
@@ -918,7 +936,9 @@ OsHandle OpenNamed(const std::string& name, unsigned long desiredAccess, unsigne
                                            : kErrorPathNotFound;
         return OS_INVALID_HANDLE;
     }
-    return NewHandle("file", name);
+    const OsHandle handle = NewHandle("file", name);
+    w.handles[handle].access = desiredAccess;
+    return handle;
 }
 
 }  // namespace
@@ -1700,11 +1720,119 @@ unsigned long GetCurrentDirWide(unsigned long capacity, OsWideChar* dest) {
 }
 
 int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl) {
-    if (!path || !sddl) {
-        Fault("CreateFolderWithAccessWide with a null argument");
+    if (!path) {
+        Fault("CreateFolderWithAccessWide without a path");
         return 0;
     }
-    return MakeFolderNamed(PathOf(path), sddl);
+    // No descriptor: the folder takes what its parent passes on.
+    return MakeFolderNamed(PathOf(path), sddl ? sddl : kInheritedAccess);
+}
+
+unsigned long GetWindowsFolderWide(OsWideChar* dest, unsigned long capacity) {
+    World& w = TheWorld();
+    Log(Call::WindowsFolder, Utf8Of(w.windowsFolder.c_str()));
+    if (w.windowsFolder.empty()) {
+        w.lastError = kErrorPathNotFound;
+        return 0;
+    }
+    if (w.windowsFolder.size() + 1 > capacity) return static_cast<unsigned long>(w.windowsFolder.size() + 1);
+    std::memcpy(dest, w.windowsFolder.c_str(), (w.windowsFolder.size() + 1) * sizeof(char16_t));
+    return static_cast<unsigned long>(w.windowsFolder.size());
+}
+
+unsigned long GetTempFolderWide(OsWideChar* dest, unsigned long capacity) {
+    World& w = TheWorld();
+    Log(Call::TempFolder, Utf8Of(w.tempFolder.c_str()));
+    if (w.tempFolder.empty()) {
+        w.lastError = kErrorPathNotFound;
+        return 0;
+    }
+    if (w.tempFolder.size() + 1 > capacity) return static_cast<unsigned long>(w.tempFolder.size() + 1);
+    std::memcpy(dest, w.tempFolder.c_str(), (w.tempFolder.size() + 1) * sizeof(char16_t));
+    return static_cast<unsigned long>(w.tempFolder.size());
+}
+
+int ConvertToUtf8(const OsWideChar* text, char* dest, int capacity) {
+    // A lone surrogate becomes U+FFFD, as WideCharToMultiByte does from Vista on.
+    std::u16string wide(text);
+    for (size_t at = 0; at < wide.size(); ++at) {
+        const bool high = wide[at] >= 0xD800 && wide[at] < 0xDC00;
+        const bool low = wide[at] >= 0xDC00 && wide[at] < 0xE000;
+        if (high && at + 1 < wide.size() && wide[at + 1] >= 0xDC00 && wide[at + 1] < 0xE000)
+            ++at;
+        else if (high || low)
+            wide[at] = 0xFFFD;
+    }
+    const std::string utf8 = scripted::Utf8(wide);
+    if (utf8.size() + 1 > static_cast<size_t>(capacity)) {
+        std::memcpy(dest, utf8.data(), static_cast<size_t>(capacity));
+        TheWorld().lastError = 122;
+        return 0;
+    }
+    std::memcpy(dest, utf8.c_str(), utf8.size() + 1);
+    return static_cast<int>(utf8.size() + 1);
+}
+
+namespace {
+// The bytes of the file a handle names: a log's, or a test's file's.
+std::string* BytesOf(OsHandle file, const char* use) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(file, "file", use);
+    if (!info) return nullptr;
+    return &w.writtenFiles[Upper(info->label)].bytes;
+}
+}  // namespace
+
+int GetHandleFileSize(OsHandle file, unsigned long long* size) {
+    std::string* bytes = BytesOf(file, "GetHandleFileSize");
+    if (!bytes) return 0;
+    *size = bytes->size();
+    return 1;
+}
+
+int ReadFileBytes(OsHandle file, char* dest, unsigned long count, unsigned long* read) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(file, "file", "ReadFileBytes");
+    if (!info) return 0;
+    if ((info->access & (OS_FILE_READ_DATA | OS_GENERIC_READ)) == 0) {
+        Fault("ReadFileBytes on a handle opened without read access");
+        w.lastError = kErrorAccessDenied;
+        return 0;
+    }
+    const std::string& bytes = w.writtenFiles[Upper(info->label)].bytes;
+    const size_t taken = std::min<size_t>(count, bytes.size());
+    std::memcpy(dest, bytes.data(), taken);
+    *read = static_cast<unsigned long>(taken);
+    return 1;
+}
+
+int RenameFileByHandle(OsHandle file, const OsWideChar* newPath) {
+    World& w = TheWorld();
+    World::HandleInfo* info = OpenHandle(file, "file", "RenameFileByHandle");
+    if (!info) return 0;
+    // "The handle must have been opened with DELETE access" (MSDN, FILE_RENAME_INFO).
+    if ((info->access & OS_DELETE) == 0) {
+        Fault("RenameFileByHandle on a handle opened without DELETE");
+        w.lastError = kErrorAccessDenied;
+        return 0;
+    }
+    const std::string from = Upper(info->label);
+    const std::string to = Upper(PathOf(newPath));
+    Log(Call::RenameFile, from + " -> " + to);
+    auto target = w.files.find(to);
+    if (target != w.files.end() && (target->second.attributes & 0x10ul) != 0) {
+        w.lastError = kErrorAccessDenied;
+        return 0;
+    }
+    w.renamedFiles.push_back(from + " -> " + to);
+    w.writtenFiles[to] = w.writtenFiles[from];
+    w.writtenFiles.erase(from);
+    FileEntry entry = w.files.count(from) ? w.files[from] : FileEntry{0x20ul, true, ""};
+    entry.name = LastPart(PathOf(newPath));
+    w.files[to] = entry;
+    w.files.erase(from);
+    info->label = to;
+    return 1;
 }
 
 unsigned GetDriveTypeOf(const OsWideChar* root) {

@@ -26,6 +26,8 @@ constexpr unsigned long kRegDword = 4;
 constexpr long kErrorFileNotFound = 2;
 constexpr long kErrorPathNotFound = 3;
 constexpr long kErrorAccessDenied = 5;
+// What the world records as the access list of a folder made without one.
+constexpr const char* kInheritedAccess = "inherited";
 constexpr long kErrorInvalidHandle = 6;
 constexpr long kErrorMoreData = 234;
 
@@ -60,6 +62,9 @@ enum class Call {
     DllSearch,
     FileStamp,
     MakeFolder,
+    WindowsFolder,
+    TempFolder,
+    RenameFile,
     SessionId,
     WindowsVersion,
     EndProcess,
@@ -317,6 +322,15 @@ struct World {
     // folder is not in writableFolders (upper case, no trailing backslash)
     // cannot be created.
     std::map<std::string, WrittenFile> writtenFiles;
+    // Files (upper case) another process, or another computer, holds open for
+    // writing: an open that does not share writing is refused.
+    std::set<std::string> filesHeldForWriting;
+    // GetSystemWindowsDirectoryW's and GetTempPathW's answers; empty: the
+    // call fails. Empty unless a test names them: a run without LOG_FILE then
+    // finds no place for its default log and touches no file for it, as a
+    // run with LOG_FILE=NONE; the tests of the default log name the folders.
+    std::u16string windowsFolder;
+    std::u16string tempFolder;
     std::set<std::string> writableFolders;
     OsLocalTime localTime = {2026, 12, 18, 9, 5, 7, 42};
     unsigned long processId = 4242;
@@ -444,6 +458,7 @@ struct World {
     std::vector<std::string> deletes;
     std::vector<std::string> faults;   // misuse: double closes, unknown handles, ...
     std::vector<FolderMade> madeFolders;
+    std::vector<std::string> renamedFiles;   // "FROM -> TO", upper case
     std::optional<unsigned long> endedWith;   // EndProcess's exit code
 
     // --- handle bookkeeping ---

@@ -1,6 +1,6 @@
-// A number of seconds is digits only; anything else stops the run, since
-// guessing what "90m" meant could wait far too long or not at all.
-#include "profile/seconds_setting.h"
+// A number is digits only; anything else stops the run, since guessing what
+// "90m" meant could wait far too long or not at all.
+#include "profile/number_setting.h"
 
 #include <string.h>
 
@@ -12,40 +12,40 @@
 #include "text/text_format.h"
 
 static const char SETTING_BOX_LAYOUT[] =
-    "The value \"%s\" of %s in [GENERAL] of nissetup.ini is not a whole number of seconds.\n"
+    "The value \"%s\" of %s in [GENERAL] of nissetup.ini is not a whole number of %s.\n"
     "Setup has changed nothing.";
 
-// 1 with the number in *seconds when text is digits only and no more than
+// 1 with the number in *number when text is digits only and no more than
 // the longest setting.
-static int WholeSeconds(const char* text, unsigned long* seconds)
+static int WholeNumber(const char* text, unsigned long* number)
 {
     unsigned long value = 0;
     for (const char* at = text; *at != '\0'; ++at) {
         if (*at < '0' || *at > '9')
             return 0;
         const unsigned long digit = (unsigned long)(*at - '0');
-        if (value > (LONGEST_SECONDS_SETTING - digit) / 10u)
+        if (value > (LONGEST_NUMBER_SETTING - digit) / 10u)
             return 0;
         value = value * 10u + digit;
     }
-    *seconds = value;
+    *number = value;
     return 1;
 }
 
-StepVerdict ReadSecondsSetting(const ProfileKey& key, unsigned long* seconds,
-                               char value[TEXT_CAPACITY])
+StepVerdict ReadNumberSetting(const ProfileKey& key, const char* unit, unsigned long whenEmpty,
+                              unsigned long* number, char value[TEXT_CAPACITY])
 {
-    *seconds = 0;
+    *number = whenEmpty;
     // A value cut to its buffer has far too many digits, and is refused so.
     ReadProfileValue(key, value, TEXT_CAPACITY);
-    if (WholeSeconds(value, seconds))
+    if (value[0] == '\0' || WholeNumber(value, number))
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
-    *seconds = 0;
-    LogLine("%s=\"%s\": not a whole number of seconds from 0 to %u", key.name, value,
-            LONGEST_SECONDS_SETTING);
+    *number = whenEmpty;
+    LogLine("%s=\"%s\": not a whole number of %s from 0 to %u", key.name, value, unit,
+            LONGEST_NUMBER_SETTING);
     char boxText[TEXT_CAPACITY];
     // A long value cuts the box short, on a whole character.
-    if (!FormatText(boxText, sizeof boxText, SETTING_BOX_LAYOUT, value, key.name) &&
+    if (!FormatText(boxText, sizeof boxText, SETTING_BOX_LAYOUT, value, key.name, unit) &&
         EndsInLoneLeadByte(boxText))
         boxText[TextLength(boxText) - 1] = '\0';
     return VerdictOf(OUTCOME_BAD_SETTING, WINDOWS_BAD_CONFIGURATION, boxText);
