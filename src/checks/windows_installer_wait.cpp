@@ -133,10 +133,12 @@ StepVerdict WaitForWindowsInstaller(unsigned long seconds, unsigned long deadlin
     }
     const unsigned long waited = MillisecondsSince(start) / MILLISECONDS_PER_SECOND;
     if (limitComesFirst) {
-        LogLine("time limit passed while Windows Installer was busy, after %u seconds of "
-                "waiting: installer not started", waited);
+        LogLineOf(SEVERITY_ERROR,
+                  "time limit passed while Windows Installer was busy, after %u seconds of "
+                  "waiting: installer not started", waited);
         return VerdictOf(OUTCOME_TIME_LIMIT_PASSED, WINDOWS_TIMEOUT, nullptr);
     }
-    LogLine("Windows Installer still busy after %u seconds: installer not started", waited);
+    LogLineOf(SEVERITY_WARNING, "Windows Installer still busy after %u seconds: installer not started",
+              waited);
     return VerdictOf(OUTCOME_INSTALLER_BUSY, WINDOWS_INSTALL_ALREADY_RUNNING, nullptr);
 }

@@ -136,8 +136,8 @@ void LogStartOutcome(const char* label, const char* commandLine, const StartedPr
     }
     const unsigned long length = TextLength(commandLine);
     if (length > LONGEST_COMMAND_LINE)
-        LogLine("%s not started: its command line has %u characters, more than %u", label,
-                length, (unsigned long)LONGEST_COMMAND_LINE);
+        LogLineOf(SEVERITY_WARNING, "%s not started: its command line has %u characters, more than %u",
+                  label, length, (unsigned long)LONGEST_COMMAND_LINE);
     else
         LogLineWithError(startError, "%s not started", label);
 }

@@ -95,7 +95,9 @@ ProcessEnd WaitForProcessEnd(const char* label, StartedProcess* started)
     ProcessEnd end = {PROCESS_EXIT_CODE_UNKNOWN, 0};
     if (GetProcessExitCode(started->process, &end.exitCode)) {
         end.state = PROCESS_ENDED;
-        LogLine("%s ended %swith exit code %u", label, elapsed, end.exitCode);
+        // A program that ended with a code other than 0 is worth a look.
+        LogLineOf(end.exitCode != 0 ? SEVERITY_WARNING : SEVERITY_INFORMATION,
+                  "%s ended %swith exit code %u", label, elapsed, end.exitCode);
     } else {
         end.exitCode = 0;
         LogLineWithError(LastOsError(), "%s ended %sbut its exit code cannot be read", label,

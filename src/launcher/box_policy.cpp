@@ -64,14 +64,15 @@ void LogBoxPolicy(const BoxDecision& decision)
 {
     switch (decision.boxes) {
     case BOXES_PASSED_OVER_UNATTENDED:
-        LogLine("message boxes: passed over, UNATTENDED is set");
+        LogLineOf(SEVERITY_WARNING, "message boxes: passed over, UNATTENDED is set");
         break;
     case BOXES_PASSED_OVER_STATION:
-        LogLine("message boxes: passed over, the window station is not visible");
+        LogLineOf(SEVERITY_WARNING,
+                  "message boxes: passed over, the window station is not visible");
         break;
     case BOXES_PASSED_OVER_SESSION_ZERO:
-        LogLine("message boxes: passed over, setup.exe runs in session 0, which nobody sees "
-                "since Windows Vista");
+        LogLineOf(SEVERITY_WARNING, "message boxes: passed over, setup.exe runs in session 0, "
+                                    "which nobody sees since Windows Vista");
         break;
     case BOXES_SHOWN:
         if (decision.station == STATION_VISIBLE)

@@ -111,7 +111,7 @@ static StepVerdict CheckClient(const char* abortText, BoxPolicy boxes)
 {
     const int client = CheckNovellClient();
     if (client == CLIENT_VERSION_LOW)
-        ShowProfileMessage(boxes, KEY_NOVELL_VERSION_INVALID, "%s\n\n", "");
+        ShowProfileMessage(boxes, KEY_NOVELL_VERSION_INVALID, "%s\n\n", "", SEVERITY_WARNING);
     if (client != CLIENT_NOT_FOUND)
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     return VerdictOf(OUTCOME_CLIENT_NOT_INSTALLED, 0, abortText);
@@ -153,8 +153,9 @@ static InstallerRun RunInstaller(const char* argumentText, const OsWideChar* wid
     // Starting a program that already stands on our own command line would
     // start the launcher again, or the installer twice.
     if (FindText(GetProcessCommandLine(), programText) != nullptr) {
-        LogLine("installer \"%s\" stands on setup.exe's own command line: not started",
-                programText);
+        LogLineOf(SEVERITY_ERROR,
+                  "installer \"%s\" stands on setup.exe's own command line: not started",
+                  programText);
         run.verdict = VerdictOf(OUTCOME_RECURSION, 0, programText);
         return run;
     }
@@ -180,8 +181,9 @@ static InstallerRun RunInstaller(const char* argumentText, const OsWideChar* wid
                                                          LAUNCHER_DIRECTORY, &installer);
         LogStartOutcome("installer", commandLine, installer, startError);
     } else {
-        LogLine("installer not started: \"%s\" and the arguments make a line longer than %u",
-                programText, (unsigned long)LONGEST_COMMAND_LINE);
+        LogLineOf(SEVERITY_ERROR,
+                  "installer not started: \"%s\" and the arguments make a line longer than %u",
+                  programText, (unsigned long)LONGEST_COMMAND_LINE);
     }
     if (startError != 0) {
         run.verdict = VerdictOf(OUTCOME_INSTALLER_NOT_STARTED, startError, programText);
@@ -340,7 +342,7 @@ int RunLauncher(const char* argumentText)
     char lastLine[2 * TEXT_CAPACITY];
     FormatRunEnd(end, exit, lastLine, sizeof lastLine);
     ReportRunEvent(OutcomeEventId(end.outcome), SeverityOfOutcome(end.outcome), lastLine);
-    LogLine("%s", lastLine);
+    LogLineOf(SeverityOfOutcome(end.outcome), "%s", lastLine);
     CloseRunLog();
     ReleaseRunHolds(holds);
     return (int)exit.code;

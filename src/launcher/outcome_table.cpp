@@ -164,9 +164,10 @@ void ShowStopBox(BoxPolicy boxes, const StepVerdict& verdict)
     if (row.layout == nullptr)
         return;
     if (row.message != nullptr)
-        ShowProfileMessage(boxes, *row.message, row.layout, verdict.detail);
+        ShowProfileMessage(boxes, *row.message, row.layout, verdict.detail,
+                           (Severity)row.severity);
     else
-        ShowBuiltInMessage(boxes, row.name, verdict.detail);
+        ShowBuiltInMessage(boxes, row.name, verdict.detail, (Severity)row.severity);
 }
 
 ExitDecision DecideExitCode(const RunEnd& end)

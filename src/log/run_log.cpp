@@ -16,6 +16,7 @@
 static OsHandle LogFile = OS_NO_HANDLE;
 static unsigned long LogProcessId = 0;
 static LogFormat Format = LOG_FORMAT_PLAIN;
+static unsigned long MaxKilobytes = 0;
 // CMTrace's time zone field: the minutes UTC is ahead of local time (UTC =
 // local time + bias), signed, as Configuration Manager writes it ("-060" at
 // UTC+01:00, "+300" at UTC-05:00).
@@ -42,7 +43,7 @@ static const char* const REFUSAL_TEXTS[] = {
     "",
     "the name does not convert, expand or fit whole as a path",
     "it is a device path",
-    "a folder on its path is a link",
+    "a folder on its path is a link or no folder",
     "the file is a link, a folder or a second name of another file",
     "it could not be opened",
 };
@@ -80,24 +81,26 @@ static void BeginRunLog(void)
         AddToBatch(UTF8_MARK, 3);
     if (Opening.setAside == LOG_KEPT)
         return;
-    const char* why = Opening.setAside == LOG_SET_ASIDE_FULL
-                          ? "it had reached LOG_MAX_KB"
-                          : "it was not written in UTF-8 (an earlier version's log)";
+    char why[64];
+    if (Opening.setAside == LOG_SET_ASIDE_FULL)
+        FormatText(why, sizeof why, "at or above LOG_MAX_KB=%u", MaxKilobytes);
+    else
+        CopyText(why, sizeof why, "not written in UTF-8 (an earlier version's log)");
+    const unsigned long foundKilobytes = (unsigned long)(Opening.foundSize / 1024u);
     char after[TEXT_CAPACITY];
     if (Opening.setAsideError == 0) {
-        FormatText(after, sizeof after, ": %s (%u KB); this file is begun", why,
-                   (unsigned long)(Opening.foundSize / 1024u));
+        FormatText(after, sizeof after, ": %u KB, %s; this file is begun", foundKilobytes, why);
         LogWideLine("log moved aside to ", Opening.asidePath, after);
     } else {
-        LogLineWithError(Opening.setAsideError,
-                         "log not moved aside although %s (%u KB): appended to", why,
-                         (unsigned long)(Opening.foundSize / 1024u));
+        LogLineWithError(Opening.setAsideError, "log not moved aside: %u KB, %s; appended to",
+                         foundKilobytes, why);
     }
 }
 
 void OpenRunLog(const char* configuredName, unsigned long maxKilobytes, LogFormat format)
 {
     Format = format;
+    MaxKilobytes = maxKilobytes;
     NoLogReason[0] = '\0';
     MadeFolderInherits = 0;
     memset(&Opening, 0, sizeof Opening);

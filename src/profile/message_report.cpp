@@ -19,7 +19,7 @@ static const char* PassedOverBecause(BoxPolicy boxes)
 }
 
 void ShowProfileMessage(BoxPolicy boxes, const ProfileKey& messageKey, const char* layout,
-                        const char* detail)
+                        const char* detail, Severity severity)
 {
     char messageText[TEXT_CAPACITY];
     char boxText[TEXT_CAPACITY];
@@ -29,18 +29,20 @@ void ShowProfileMessage(BoxPolicy boxes, const ProfileKey& messageKey, const cha
     if (!FormatText(boxText, sizeof boxText, layout, messageText, detail) &&
         EndsInLoneLeadByte(boxText))
         boxText[TextLength(boxText) - 1] = '\0';
-    ShowBuiltInMessage(boxes, messageKey.name, boxText);
+    ShowBuiltInMessage(boxes, messageKey.name, boxText, severity);
 }
 
-void ShowBuiltInMessage(BoxPolicy boxes, const char* name, const char* boxText)
+void ShowBuiltInMessage(BoxPolicy boxes, const char* name, const char* boxText,
+                        Severity severity)
 {
     // Logged first: should the box never be answered, the log still says why.
     if (boxes == BOXES_SHOWN) {
-        LogLine("message box %s shown: caption \"%s\", text \"%s\"", name, MessageTitle, boxText);
+        LogLineOf(severity, "message box %s shown: caption \"%s\", text \"%s\"", name,
+                  MessageTitle, boxText);
         FlushRunLog();
         ShowMessageBox(boxText, MessageTitle, OS_MB_OK);
     } else {
-        LogLine("message box %s passed over (%s): caption \"%s\", text \"%s\"", name,
+        LogLineOf(severity, "message box %s passed over (%s): caption \"%s\", text \"%s\"", name,
                 PassedOverBecause(boxes), MessageTitle, boxText);
     }
 }

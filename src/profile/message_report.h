@@ -2,6 +2,7 @@
 // answer a box, the same report passed over; the run log has it either way.
 #pragma once
 
+#include "log/run_log.h"
 #include "profile/profile.h"
 
 // Caption of every message box, read once at start-up.
@@ -21,9 +22,11 @@ enum BoxPolicy {
 // layout (message text, then detail) into a 512-byte box text, logs it and
 // shows it under MessageTitle. Returns once the user has closed the box, or
 // at once when boxes says they are passed over (as if OK had been pressed).
+// The log's line has severity: a stop's, or a warning's.
 void ShowProfileMessage(BoxPolicy boxes, const ProfileKey& messageKey, const char* layout,
-                        const char* detail);
+                        const char* detail, Severity severity);
 
 // Shows boxText as it stands, by the same policy, logged under name: for a
 // report whose text is the launcher's own, not the profile's.
-void ShowBuiltInMessage(BoxPolicy boxes, const char* name, const char* boxText);
+void ShowBuiltInMessage(BoxPolicy boxes, const char* name, const char* boxText,
+                        Severity severity);

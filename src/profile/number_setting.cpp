@@ -41,8 +41,8 @@ StepVerdict ReadNumberSetting(const ProfileKey& key, const char* unit, unsigned 
     if (value[0] == '\0' || WholeNumber(value, number))
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     *number = whenEmpty;
-    LogLine("%s=\"%s\": not a whole number of %s from 0 to %u", key.name, value, unit,
-            LONGEST_NUMBER_SETTING);
+    LogLineOf(SEVERITY_ERROR, "%s=\"%s\": not a whole number of %s from 0 to %u", key.name, value,
+              unit, LONGEST_NUMBER_SETTING);
     char boxText[TEXT_CAPACITY];
     // A long value cuts the box short, on a whole character.
     if (!FormatText(boxText, sizeof boxText, SETTING_BOX_LAYOUT, value, key.name, unit) &&

@@ -23,7 +23,7 @@ StepVerdict ReadChoiceSetting(const ProfileKey& key, const char* first, const ch
         *choice = 1;
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
     }
-    LogLine("%s=\"%s\": neither %s nor %s", key.name, value, first, second);
+    LogLineOf(SEVERITY_ERROR, "%s=\"%s\": neither %s nor %s", key.name, value, first, second);
     char boxText[TEXT_CAPACITY];
     if (!FormatText(boxText, sizeof boxText, SWITCH_BOX_LAYOUT, value, key.name, first, second) &&
         EndsInLoneLeadByte(boxText))

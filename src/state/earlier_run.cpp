@@ -87,8 +87,9 @@ StepVerdict CheckEarlierRunsInstaller(void)
         char stamp[32];
         FormatDateTime(stamp, started, 0);
         const char* clock = FindByteInText(stamp, ' ');
-        LogLine("an earlier run's installer %s (process id %u, started %s) is still running: "
-                "nothing is removed or started",
+        LogLineOf(SEVERITY_WARNING,
+                  "an earlier run's installer %s (process id %u, started %s) is still running: "
+                  "nothing is removed or started",
                 record.installerText, record.installer.id, clock != nullptr ? clock + 1 : stamp);
         return VerdictOf(OUTCOME_EARLIER_INSTALLER_RUNNING, WINDOWS_INSTALL_ALREADY_RUNNING, "");
     }

@@ -18,7 +18,7 @@ static ChainResult CutAt(ChainResult chain, int number, int ended)
 {
     char keyName[TEXT_CAPACITY];
     FormatPostInstallKey(number, keyName, sizeof keyName);
-    LogLine("time limit %s %s: %s the commands after it do not run",
+    LogLineOf(SEVERITY_WARNING, "time limit %s %s: %s the commands after it do not run",
             ended ? "passed during" : "spent before", keyName,
             ended ? "it was ended, and" : "it and");
     chain.cutAt = number;

@@ -47,8 +47,9 @@ static int OwnerIsTrusted(OsHandle guard)
             return 1;
     if (GetProcessOwnerSidText(ownOwner, sizeof ownOwner) && CompareText(owner, ownOwner) == 0)
         return 1;
-    LogLine("run guard %s is squatted by %s, neither SYSTEM, Administrators nor this account: "
-            "ignored, the run goes on unguarded", RUN_GUARD_NAME, owner);
+    LogLineOf(SEVERITY_WARNING,
+              "run guard %s is squatted by %s, neither SYSTEM, Administrators nor this account: "
+              "ignored, the run goes on unguarded", RUN_GUARD_NAME, owner);
     return 0;
 }
 
@@ -80,8 +81,9 @@ StepVerdict TakeRunGuard(OsHandle* guard)
     DropGuard(guard);
     if (wait != OS_WAIT_TIMEOUT)
         return goOn;
-    LogLine("run guard %s is held by another setup.exe: nothing is removed, started or read",
-            RUN_GUARD_NAME);
+    LogLineOf(SEVERITY_WARNING,
+              "run guard %s is held by another setup.exe: nothing is removed, started or read",
+              RUN_GUARD_NAME);
     return VerdictOf(OUTCOME_SETUP_RUNNING, WINDOWS_INSTALL_ALREADY_RUNNING, "");
 }
 

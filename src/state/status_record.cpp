@@ -104,8 +104,9 @@ StepVerdict CheckStatusFileCanBeFound(const char* commonFilesDir)
 {
     if (commonFilesDir[0] != '\0')
         return VerdictOf(OUTCOME_SUCCESS, 0, nullptr);
-    LogLine("installer not started: the common files directory is unknown, so whether the "
-            "installer succeeded could not be read from its status file");
+    LogLineOf(SEVERITY_ERROR,
+              "installer not started: the common files directory is unknown, so whether the "
+              "installer succeeded could not be read from its status file");
     return VerdictOf(OUTCOME_NO_COMMON_FILES, 0, nullptr);
 }
 
@@ -142,8 +143,9 @@ StepVerdict JudgeStatusRecord(const char* commonFilesDir, const StatusFileState&
     const int installerFailed =
         cut || (installer.state == PROCESS_ENDED && !EndedWithSuccessCode(installer));
     if (installerFailed && unchanged) {
-        LogLine("no success: the installer ended with exit code %u and did not write the status "
-                "file during this run, so its %s=\"%s\" is an earlier run's",
+        LogLineOf(SEVERITY_ERROR,
+                  "no success: the installer ended with exit code %u and did not write the "
+                  "status file during this run, so its %s=\"%s\" is an earlier run's",
                 installer.exitCode, STATUS_KEY, statusValue);
         return VerdictOf(staleSuccess, 0, nullptr);
     }

@@ -448,6 +448,18 @@ std::vector<LogLine> ParseLog(const std::string& bytes) {
     return lines;
 }
 
+std::string Utf8OfAnsi(const std::string& ansi) {
+    if (ansi.empty()) return ansi;
+    std::wstring wide(ansi.size() + 1, L'\0');
+    const int units = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
+                                          &wide[0], static_cast<int>(wide.size()));
+    std::string utf8(4 * static_cast<size_t>(units) + 1, '\0');
+    const int bytes = WideCharToMultiByte(CP_UTF8, 0, wide.data(), units, &utf8[0],
+                                          static_cast<int>(utf8.size()), nullptr, nullptr);
+    utf8.resize(static_cast<size_t>(bytes));
+    return utf8;
+}
+
 std::string WindowsErrorText(unsigned long code) {
     struct Known {
         unsigned long code;

@@ -144,6 +144,8 @@ struct LogLine {
 // where the file begins with it; a line not of either shape, or not ended by
 // CR LF, fails the test.
 std::vector<LogLine> ParseLog(const std::string& bytes);
+// A text of the ANSI code page in UTF-8, as the log writes it.
+std::string Utf8OfAnsi(const std::string& ansi);
 std::vector<std::string> Texts(const std::vector<LogLine>& lines);
 
 // "Windows error N: <text>" as the log gives it on this system: Wine has

@@ -391,7 +391,8 @@ TEST_F(JapaneseTest, SetInAFolderOfManyKanjiStillReadsItsProfile) {
     const std::vector<std::string> texts = e2e::Texts(e2e::ParseLog(e2e::ReadBytes(log)));
     ASSERT_FALSE(texts.empty()) << "LOG_FILE came from the profile";
     EXPECT_NE(std::string::npos,
-              texts[0].find("; profile path too long in the code page for folder " + folder +
+              texts[0].find(" started: " + e2e::Utf8OfAnsi(folder) + "\\s.exe; profile path too "
+                            "long in the code page for folder " + e2e::Utf8OfAnsi(folder) +
                             ", named "))
         << texts[0];
     EXPECT_EQ("exit code 0: success", texts.back());

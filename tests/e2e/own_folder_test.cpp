@@ -162,10 +162,11 @@ TEST_P(OwnFolderNameTest, SetRunsItsOwnInstallerNeverTheCallersNorANeighbours) {
     // Wine makes a short name for every long one: the profile is read by it.
     const std::vector<std::string> log = e2e::Texts(e2e::ParseLog(ReadWide(movedTo_ + "\\setup.log")));
     ASSERT_FALSE(log.empty());
+    // The folder whole, in UTF-8; then as the code page spells it.
     const std::string spelledFolder = Spelled(movedTo_, false);
     EXPECT_NE(std::string::npos,
-              log[0].find(" started: " + spelledFolder + "\\setup.exe; code page lacks folder " +
-                          spelledFolder + ", named "))
+              log[0].find(" started: " + movedTo_ + "\\setup.exe; code page lacks folder " +
+                          e2e::Utf8OfAnsi(spelledFolder) + ", named "))
         << log[0];
     bool shortProfile = false;
     for (const std::string& line : log)

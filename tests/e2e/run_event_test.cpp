@@ -62,6 +62,30 @@ TEST_F(RunEventTest, FailureIsAnErrorWithItsOwnId) {
     EXPECT_NE(std::string::npos, trace.find("L\"exit code 15613: network client not installed")) << trace;
 }
 
+// The event's second line names where the run's lines are, or why there are none.
+TEST_F(RunEventTest, EventNamesTheDefaultLogOrWhyThereIsNone) {
+    char folder[MAX_PATH] = "";
+    ASSERT_GT(GetSystemWindowsDirectoryA(folder, sizeof folder), 0u);
+    struct Case {
+        const char* logFile;
+        std::string second;
+    };
+    for (const Case& c : {Case{"", std::string(folder) + "\\Logs\\Software\\nissetup.log"},
+                          Case{"NONE", "no log: LOG_FILE=NONE"}}) {
+        WriteProfile({"[GENERAL]", "PROGRAM_TO_LAUNCH=installer.exe",
+                      std::string("LOG_FILE=") + c.logFile});
+        InstallerRecordsStatus("installer", "1");
+
+        WatchedRun run;
+        const std::string trace = RunTraced(&run);
+
+        ASSERT_TRUE(Finished(run));
+        std::string expected = "L\"exit code 0: success\\r\\n";
+        for (char ch : c.second) expected += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+        EXPECT_NE(std::string::npos, trace.find(expected + "\"")) << c.logFile << "\n" << trace;
+    }
+}
+
 TEST_F(RunEventTest, ElevatedRunRegistersTheSourceWhereItIsAbsent) {
     RegDeleteTreeA(HKEY_LOCAL_MACHINE, kSourceKey);
     WriteRunProfile({}, "Event Setup");

@@ -171,7 +171,8 @@ TEST_F(RunLogTest, BoxIsLoggedBeforeItIsShownAndTheStopIsTheLastLine) {
 
 TEST_F(RunLogTest, RunsAppendAndEarlierLinesStay) {
     const std::string log = Root() + "\\setup.log";
-    const std::string earlier = "2026-01-02 03:04:05.006 [99] exit code 1\r\n";
+    // A log this version began: the UTF-8 mark, then its lines.
+    const std::string earlier = "\xEF\xBB\xBF" "2026-01-02 03:04:05.006 [99] exit code 1\r\n";
     e2e::WriteBytes(log, earlier);
     WriteLogProfile(log);
     InstallerRecordsStatus("installer", "1");
@@ -203,7 +204,7 @@ TEST_F(RunLogTest, RunsAppendAndEarlierLinesStay) {
 
 TEST_F(RunLogTest, LogHeldOpenByAReaderAndAnotherWriterIsStillWritten) {
     const std::string log = Root() + "\\shared.log";
-    e2e::WriteBytes(log, "");
+    e2e::WriteBytes(log, "\xEF\xBB\xBF");
     WriteLogProfile(log);
     InstallerRecordsStatus("installer", "1");
     HANDLE reader = CreateFileA(log.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
