@@ -901,6 +901,89 @@ TEST_F(SeamTest, HandleOpenedNotFollowingReparsePointsTellsItsAttributes) {
 
 // ----- what the log asks of the system ----------------------------------------------------
 
+TEST_F(SeamTest, OpenThatMayCreateTellsWhetherTheFileWasThere) {
+    const std::u16string path = WideOf(InRoot("%R\\new.log"));
+    for (unsigned long expected : {0ul, 183ul}) {
+        OsHandle file = OpenFileHandleWide(path.c_str(), OS_FILE_APPEND_DATA, kShareAll,
+                                           OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+        const unsigned long error = LastOsError();
+        ASSERT_NE(OS_INVALID_HANDLE, file);
+        EXPECT_EQ(expected, error) << "0 where the open made it, ERROR_ALREADY_EXISTS after";
+        CloseOsHandle(file);
+    }
+}
+
+TEST_F(SeamTest, FileIsSizedAndReadThroughAHandleOfItsOwn) {
+    const std::string path = InRoot("%R\\found.log");
+    seam::PutFile(path, "\xEF\xBB\xBF" "abc");
+    OsHandle file = OpenFileHandleWide(WideOf(path).c_str(), OS_FILE_READ_DATA, kShareAll,
+                                       OS_OPEN_EXISTING, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    ASSERT_NE(OS_INVALID_HANDLE, file);
+    unsigned long long size = 0;
+    char start[4] = {0, 0, 0, 0};
+    unsigned long read = 0;
+
+    EXPECT_NE(0, GetHandleFileSize(file, &size));
+    EXPECT_NE(0, ReadFileBytes(file, start, 3, &read));
+
+    EXPECT_EQ(6ull, size);
+    EXPECT_EQ(3ul, read);
+    EXPECT_EQ(std::string("\xEF\xBB\xBF"), std::string(start, 3));
+    CloseOsHandle(file);
+}
+
+TEST_F(SeamTest, FileIsRenamedOverAnotherThroughAHandleOpenedForDelete) {
+    const std::string full = InRoot("%R\\setup.log");
+    const std::string aside = InRoot("%R\\setup.lo_");
+    seam::PutFile(full, "the full log");
+    seam::PutFile(aside, "an older one");
+    OsHandle file = OpenFileHandleWide(WideOf(full).c_str(), OS_DELETE, OS_FILE_SHARE_READ,
+                                       OS_OPEN_EXISTING, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    ASSERT_NE(OS_INVALID_HANDLE, file);
+
+    EXPECT_NE(0, RenameFileByHandle(file, WideOf(aside).c_str()));
+
+    CloseOsHandle(file);
+    EXPECT_EQ("the full log", seam::FileBytes(aside));
+    EXPECT_EQ(OS_INVALID_FILE_ATTRIBUTES, GetFileAttributesOf(full.c_str()));
+}
+
+TEST_F(SeamTest, OpenThatSharesNoWritingIsRefusedWhileAnotherHandleWrites) {
+    const std::u16string path = WideOf(InRoot("%R\\shared.log"));
+    OsHandle writer = OpenFileHandleWide(path.c_str(), OS_FILE_APPEND_DATA, kShareAll,
+                                         OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+    ASSERT_NE(OS_INVALID_HANDLE, writer);
+
+    OsHandle mover = OpenFileHandleWide(path.c_str(), OS_DELETE, OS_FILE_SHARE_READ,
+                                        OS_OPEN_EXISTING, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+
+    EXPECT_EQ(OS_INVALID_HANDLE, mover);
+    EXPECT_EQ(32ul, LastOsError()) << "ERROR_SHARING_VIOLATION";
+    if (mover != OS_INVALID_HANDLE) CloseOsHandle(mover);
+    CloseOsHandle(writer);
+}
+
+TEST_F(SeamTest, Utf8OfUtf16TakesPairsWholeAndALoneSurrogateAsTheReplacement) {
+    const OsWideChar text[] = {u'A', 0xD83D, 0xDE00, u'B', 0xD800, u'C', 0};
+    char utf8[32];
+
+    EXPECT_EQ(11, ConvertToUtf8(text, utf8, sizeof utf8)) << "ten bytes and the terminator";
+
+    EXPECT_EQ(std::string("A\xF0\x9F\x98\x80" "B\xEF\xBF\xBD" "C"), std::string(utf8));
+}
+
+TEST_F(SeamTest, WindowsFolderAndTemporaryFolderAreNamedWhole) {
+    OsWideChar folder[512];
+    const unsigned long windows = GetWindowsFolderWide(folder, 512);
+    ASSERT_GT(windows, 0ul);
+    ASSERT_LT(windows, 512ul);
+    EXPECT_NE(0u, GetFileAttributesOfWide(folder) & kAttributeDirectory);
+    const unsigned long temp = GetTempFolderWide(folder, 512);
+    ASSERT_GT(temp, 0ul);
+    ASSERT_LT(temp, 512ul);
+    EXPECT_EQ(u'\\', folder[temp - 1]) << "ends in a backslash";
+}
+
 TEST_F(SeamTest, SystemHasTextForCommonErrorsAndNoneForAnUnknownOne) {
     char text[512];
     std::memset(text, '#', sizeof text);

@@ -2,6 +2,7 @@
 // fallback from a LOG_FILE that cannot be used, UTF-8, the size cap and
 // CMTrace's layout.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,19 +38,43 @@ protected:
         lines.insert(lines.end(), general.begin(), general.end());
         WriteProfile(lines);
     }
-    // The lines of one run in a log that other runs share.
-    static std::vector<std::string> TextsOf(const std::string& log, unsigned long processId) {
+    // Launches setup.exe /s, noting the time first.
+    WatchedRun LaunchNoted() {
+        SYSTEMTIME now;
+        GetLocalTime(&now);
+        char text[32];
+        std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u.%03u", now.wYear,
+                      now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+        launched_ = text;
+        return Launch("/s");
+    }
+    // The lines of one run in the default log, which every run of the suite
+    // without LOG_FILE shares: those of its process id stamped after it was
+    // launched (an id is another process's only before or after), in the log
+    // or, where a run moved it aside meanwhile, in its .lo_.
+    std::vector<std::string> TextsOf(const std::string& log, unsigned long processId) const {
         std::vector<std::string> texts;
-        for (const LogLine& line : ParseLog(e2e::ReadBytes(log)))
-            if (line.processId == processId) texts.push_back(line.text);
+        const std::string aside = log.substr(0, log.size() - 1) + "_";
+        for (const std::string& file : {aside, log}) {
+            // Another run may be writing: its last batch may not be whole yet.
+            std::string bytes = e2e::ReadBytes(file);
+            const size_t end = bytes.rfind("\r\n");
+            bytes.resize(end == std::string::npos ? 0 : end + 2);
+            for (const LogLine& line : ParseLog(bytes))
+                if (line.processId == processId && line.stamp >= launched_)
+                    texts.push_back(line.text);
+        }
         return texts;
     }
+
+private:
+    std::string launched_;
 };
 
 TEST_F(LogRecordTest, RunWithoutLogFileLogsInTheWindowsFoldersLogs) {
     Profile({});
 
-    WatchedRun run = Launch("/s");
+    WatchedRun run = LaunchNoted();
 
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(0u, run.exitCode);
@@ -64,7 +89,7 @@ TEST_F(LogRecordTest, RunWithoutLogFileLogsInTheWindowsFoldersLogs) {
 TEST_F(LogRecordTest, NoneWritesNoLog) {
     Profile({"LOG_FILE=None"});
 
-    WatchedRun run = Launch("/s");
+    WatchedRun run = LaunchNoted();
 
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(0u, run.exitCode);
@@ -80,7 +105,7 @@ TEST_F(LogRecordTest, LogFileUnderALinkSendsTheRunToTheDefaultLog) {
                                     [&] { return e2e::Exists(linkPath); }));
     Profile({"LOG_FILE=" + linkPath + "\\run.log"});
 
-    WatchedRun run = Launch("/s");
+    WatchedRun run = LaunchNoted();
 
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(0u, run.exitCode);
@@ -101,7 +126,7 @@ TEST_F(LogRecordTest, LogFileInAFolderThatCannotBeMadeSendsTheRunToTheDefaultLog
     const std::string logFile = Root() + "\\" + std::string(300, 'n') + "\\run.log";
     Profile({"LOG_FILE=" + logFile});
 
-    WatchedRun run = Launch("/s");
+    WatchedRun run = LaunchNoted();
 
     ASSERT_TRUE(Finished(run));
     EXPECT_EQ(0u, run.exitCode);

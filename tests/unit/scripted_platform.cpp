@@ -917,7 +917,12 @@ OsHandle OpenNamed(const std::string& name, unsigned long desiredAccess, unsigne
     // "An application cannot ... open a file with a share mode that conflicts
     // with the access of an open handle" (MSDN, Creating and Opening Files):
     // one that does not share writing fails while another process writes.
-    if ((shareMode & OS_FILE_SHARE_WRITE) == 0 && w.filesHeldForWriting.count(path)) {
+    bool heldForWriting = w.filesHeldForWriting.count(path) != 0;
+    for (const auto& handle : w.handles)
+        if (handle.second.open && handle.second.kind == "file" && Upper(handle.second.label) == path &&
+            (handle.second.access & writing) != 0)
+            heldForWriting = true;
+    if ((shareMode & OS_FILE_SHARE_WRITE) == 0 && heldForWriting) {
         w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, false,
                                        flagsAndAttributes, HeldFolders(), wide});
         w.lastError = 32;   // ERROR_SHARING_VIOLATION

@@ -29,6 +29,10 @@ void BeginCase() {
     box.caption = "Box Maker";
     box.children = {{"Static", "ok"}, {"Button", "OK"}};
     world.windows.push_back(box);
+    world.windowsFolder = u"C:\\Windows";
+    world.tempFolder = u"C:\\Contract\\Temp\\";
+    PutFolder("C:\\Windows");
+    PutFolder("C:\\Contract\\Temp");
     PutFolder(kRoot);
 }
 
