@@ -20,7 +20,13 @@ NF == 4 && $4 ~ /:[(].*[)]$/ {
     section = from; sub(/^.*:[(]/, "", section); sub(/[)]$/, "", section)
     file = from; sub(/:[(].*$/, "", file); sub(/^.*\//, "", file); sub(/[(].*$/, "", file)
     if (section ~ /^[.]bss/) next
-    if (section ~ /^[.]text[$]/) { name = substr(section, 7); sub(/^_/, "", name) }
+    if (section ~ /^[.]text[$]/) {
+        # LLVM marks the name as not to be decorated again (a \001 byte), and
+        # i386 names carry one more underscore: c++filt reads "_Z..."
+        name = substr(section, 7)
+        while (substr(name, 1, 1) == "\001" || substr(name, 1, 1) == "_") name = substr(name, 2)
+        name = "_" name
+    }
     else name = file " " section
     bytes[name] += size
 }

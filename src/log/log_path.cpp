@@ -12,6 +12,9 @@ static const unsigned long WIDE_EXPANSION_CAPACITY = 2 * TEXT_CAPACITY;
 
 static const OsWideChar LOG_PATH_BACKSLASH = u'\\';
 
+// A drive root's type is asked when a folder is to be made below it.
+static const int DRIVE_TYPE_NOT_ASKED = -1;
+
 // Folders made for the log: the launcher runs as SYSTEM, and a user who may
 // create folders where the log goes (C:\, C:\ProgramData) must not be able
 // to read or redirect what it writes there. Owner Rights (S-1-3-4) stands
@@ -67,24 +70,29 @@ static int IsHeldFolderPlain(OsHandle folder, const OsWideChar* path, int isRoot
 
 // Makes the missing folder path on the way to the log. One that another run
 // made meanwhile is as good.
-static int MakeFolder(const OsWideChar* path, int onShare, int inheritAccess,
+static int MakeFolder(const OsWideChar* path, int* onShare, int inheritAccess,
                       LogOpening* opening)
 {
+    if (*onShare == DRIVE_TYPE_NOT_ASKED) {
+        // The drive's root: the path up to its first backslash after "C:".
+        OsWideChar root[4] = {path[0], path[1], LOG_PATH_BACKSLASH, 0};
+        *onShare = GetDriveTypeOf(root) == OS_DRIVE_REMOTE;
+    }
     const char* access = inheritAccess ? nullptr
-                         : onShare     ? SHARE_FOLDER_ACCESS
+                         : *onShare    ? SHARE_FOLDER_ACCESS
                                        : LOCAL_FOLDER_ACCESS;
     if (!CreateFolderWithAccessWide(path, access))
         return LastOsError() == OS_ERROR_ALREADY_EXISTS;
     if (opening->madeFolder[0] == 0) {
         memcpy(opening->madeFolder, path, (WideLength(path) + 1) * sizeof path[0]);
-        opening->madeOnShare = onShare;
+        opening->madeOnShare = *onShare;
     }
     return 1;
 }
 
 // Opens one folder of the way and keeps its handle in held; LOG_USED, or
 // why not. A missing folder below the root is made first.
-static int HoldFolder(const OsWideChar* path, int isRoot, int mayMake, int onShare,
+static int HoldFolder(const OsWideChar* path, int isRoot, int mayMake, int* onShare,
                       int inheritAccess, OsHandle* held, unsigned long* heldCount,
                       LogOpening* opening)
 {
@@ -116,8 +124,11 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
     if (rootLength > 0) {
         const OsWideChar afterRoot = path[rootLength];
         path[rootLength] = 0;
-        const int refusal = HoldFolder(path, 1, 0, 0, inheritAccess, held, heldCount, opening);
-        onShare = rootLength > 3 || GetDriveTypeOf(path) == OS_DRIVE_REMOTE;
+        const int refusal = HoldFolder(path, 1, 0, &onShare, inheritAccess, held, heldCount,
+                                       opening);
+        // Asked only where a folder is to be made: the drive type costs a
+        // round trip to the mount manager.
+        onShare = rootLength > 3 ? 1 : DRIVE_TYPE_NOT_ASKED;
         path[rootLength] = afterRoot;
         if (refusal != LOG_USED)
             return refusal;
@@ -129,7 +140,7 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
             continue;
         path[at] = 0;
         // Without a root a folder that is missing is not made: it stops the walk.
-        const int refusal = HoldFolder(path, 0, rootLength > 0, onShare, inheritAccess, held,
+        const int refusal = HoldFolder(path, 0, rootLength > 0, &onShare, inheritAccess, held,
                                        heldCount, opening);
         path[at] = LOG_PATH_BACKSLASH;
         if (refusal != LOG_USED)
@@ -142,12 +153,14 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
 static const char UTF8_MARK[] = "\xEF\xBB\xBF";
 
 // Append-only access: each line lands at the end even while other runs write
-// to the same file. A link planted as the file itself is opened as what it
-// is, not followed, and a file with a second name (a hard link) may be
-// another one's: neither is written.
+// to the same file ("write operations will not overwrite existing data if
+// this flag is specified without FILE_WRITE_DATA", MSDN, File Access Rights
+// Constants); reading its first bytes moves no line. A link planted as the
+// file itself is opened as what it is, not followed, and a file with a second
+// name (a hard link) may be another one's: neither is written.
 static OsHandle OpenForAppending(LogOpening* opening)
 {
-    OsHandle file = OpenFileHandleWide(opening->path, OS_FILE_APPEND_DATA,
+    OsHandle file = OpenFileHandleWide(opening->path, OS_FILE_APPEND_DATA | OS_FILE_READ_DATA,
                                        OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
                                        OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
     const unsigned long error = LastOsError();
@@ -169,34 +182,20 @@ static OsHandle OpenForAppending(LogOpening* opening)
     return file;
 }
 
-// Why the file already at the log's path is to be moved aside: its size and
-// its first bytes, read through a handle of its own.
-static int WhyToSetAside(LogOpening* opening, unsigned long long maxBytes)
+// Why the file found at the log's path is to be moved aside: its size and
+// its first bytes.
+static int WhyToSetAside(OsHandle file, LogOpening* opening, unsigned long long maxBytes)
 {
-    const OsHandle file =
-        OpenFileHandleWide(opening->path, OS_FILE_READ_DATA,
-                           OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
-                           OS_OPEN_EXISTING, OS_FILE_FLAG_OPEN_REPARSE_POINT);
-    if (file == OS_INVALID_HANDLE)
-        return LOG_KEPT;
     char start[4] = {0, 0, 0, 0};
     unsigned long read = 0;
     unsigned long long size = 0;
-    unsigned long attributes = 0;
-    unsigned long links = 0;
-    int why = LOG_KEPT;
-    // What is no plain file of one name is refused by the open after, not moved.
-    if (GetHandleFileInfo(file, &attributes, &links) && links == 1 &&
-        (attributes & (OS_FILE_ATTRIBUTE_DIRECTORY | OS_FILE_ATTRIBUTE_REPARSE_POINT)) == 0 &&
-        GetHandleFileSize(file, &size) && size > 0 && ReadFileBytes(file, start, 3, &read)) {
-        opening->foundSize = size;
-        if (maxBytes != 0 && size >= maxBytes)
-            why = LOG_SET_ASIDE_FULL;
-        else if (read < 3 || memcmp(start, UTF8_MARK, 3) != 0)
-            why = LOG_SET_ASIDE_NOT_UTF8;
-    }
-    CloseOsHandle(file);
-    return why;
+    if (opening->created || !GetHandleFileSize(file, &size) || size == 0 ||
+        !ReadFileBytes(file, start, 3, &read))
+        return LOG_KEPT;
+    opening->foundSize = size;
+    if (maxBytes != 0 && size >= maxBytes)
+        return LOG_SET_ASIDE_FULL;
+    return read < 3 || memcmp(start, UTF8_MARK, 3) != 0 ? LOG_SET_ASIDE_NOT_UTF8 : LOG_KEPT;
 }
 
 // The name a full log moves to: its .log ending as .lo_, else .lo_ added.
@@ -308,11 +307,18 @@ void OpenLogAt(LogOpening* opening, int inheritAccess, unsigned long long maxByt
     OsHandle held[WIDE_PATH_CAPACITY];
     unsigned long heldCount = 0;
     opening->refusal = HoldFolders(opening->path, held, &heldCount, inheritAccess, opening);
-    if (opening->refusal == LOG_USED) {
-        opening->setAside = WhyToSetAside(opening, maxBytes);
-        if (opening->setAside != LOG_KEPT)
-            SetAside(opening);
+    if (opening->refusal == LOG_USED)
         opening->file = OpenForAppending(opening);
+    if (opening->file != OS_INVALID_HANDLE) {
+        opening->setAside = WhyToSetAside(opening->file, opening, maxBytes);
+        if (opening->setAside != LOG_KEPT) {
+            // Its own handle is a writer's too: closed before the move, and
+            // the file at the path opened again, the new one or, where it
+            // did not move, the same.
+            CloseOsHandle(opening->file);
+            SetAside(opening);
+            opening->file = OpenForAppending(opening);
+        }
     }
     while (heldCount > 0)
         CloseOsHandle(held[--heldCount]);

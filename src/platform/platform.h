@@ -259,9 +259,11 @@ OsHandle OpenFileHandleWide(const OsWideChar* name, unsigned long desiredAccess,
                             unsigned long shareMode, unsigned long creationDisposition,
                             unsigned long flagsAndAttributes);
 
-// GetFileInformationByHandle(file, info): on success *attributes is
-// info.dwFileAttributes and *links info.nNumberOfLinks. Returns what the call
-// returned.
+// GetFileInformationByHandleEx(file, FileBasicInfo), then (FileStandardInfo):
+// on success *attributes is the first's FileAttributes and *links the
+// second's NumberOfLinks. Non-zero when both succeeded. (Not
+// GetFileInformationByHandle: its volume serial number costs a round trip to
+// the mount manager under Wine, for every folder of the log's way.)
 int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links);
 
 // GetFileSizeEx(file, size). Returns what the call returned.

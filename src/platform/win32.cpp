@@ -762,12 +762,15 @@ unsigned long GetTempFolderWide(OsWideChar* dest, unsigned long capacity)
 
 int GetHandleFileInfo(OsHandle file, unsigned long* attributes, unsigned long* links)
 {
-    BY_HANDLE_FILE_INFORMATION info;
-    ZeroMemory(&info, sizeof info);
-    const BOOL got = GetFileInformationByHandle(file, &info);
+    FILE_BASIC_INFO basic;
+    FILE_STANDARD_INFO standard;
+    ZeroMemory(&basic, sizeof basic);
+    ZeroMemory(&standard, sizeof standard);
+    const BOOL got = GetFileInformationByHandleEx(file, FileBasicInfo, &basic, sizeof basic) &&
+                     GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard);
     if (got) {
-        *attributes = info.dwFileAttributes;
-        *links = info.nNumberOfLinks;
+        *attributes = basic.FileAttributes;
+        *links = standard.NumberOfLinks;
     }
     return got;
 }

@@ -410,13 +410,9 @@ TEST_F(RunLogTest, EarlierRunsStayAndTheNewRunIsAppended) {
                           0),
               0u)
         << "no second UTF-8 mark";
-    ASSERT_EQ(world().fileOpens.size(), 2u);
-    const FileOpen& look = world().fileOpens.front();
-    EXPECT_EQ(look.desiredAccess, 0x1ul) << "its size and first bytes are read";
-    EXPECT_EQ(look.shareMode, 0x7ul);
-    EXPECT_EQ(look.creationDisposition, 3ul) << "only where it is";
-    const FileOpen& open = world().fileOpens.back();
-    EXPECT_EQ(open.desiredAccess, 0x4ul) << "append only";
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    const FileOpen& open = world().fileOpens.front();
+    EXPECT_EQ(open.desiredAccess, 0x5ul) << "append only, and its first bytes read";
     EXPECT_EQ(open.shareMode, 0x7ul) << "readers and other runs may have it open";
     EXPECT_EQ(open.creationDisposition, 4ul) << "created when missing";
     EXPECT_EQ(world().renamedFiles, Lines{});
@@ -1009,11 +1005,8 @@ TEST_F(RunLogTest, EveryFolderFromTheRootDownIsHeldUntilTheFileIsOpen) {
 
     EXPECT_EQ(Run("/s"), 0);
 
-    // A look at what stands there (nothing), then the open for appending:
-    // both while every folder is held.
-    ASSERT_EQ(world().fileOpens.size(), 2u);
-    EXPECT_EQ(world().fileOpens.front().heldFolders, world().fileOpens.back().heldFolders);
-    const FileOpen& log = world().fileOpens.back();
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    const FileOpen& log = world().fileOpens.front();
     EXPECT_TRUE(log.wide);
     EXPECT_EQ(log.name, "C:\\ProgramData\\Vendor\\Logs\\setup.log");
     EXPECT_EQ(log.heldFolders, (Lines{"C:\\", "C:\\PROGRAMDATA", "C:\\PROGRAMDATA\\VENDOR",
@@ -1030,7 +1023,7 @@ TEST_F(RunLogTest, EveryFolderFromTheRootDownIsHeldUntilTheFileIsOpen) {
     // The missing Logs folder is made, then opened and held like the others.
     EXPECT_EQ(opened, (Lines{"C:\\", "C:\\ProgramData", "C:\\ProgramData\\Vendor",
                              "C:\\ProgramData\\Vendor\\Logs"}));
-    EXPECT_EQ(log.desiredAccess, 0x4ul);
+    EXPECT_EQ(log.desiredAccess, 0x5ul) << "FILE_APPEND_DATA | FILE_READ_DATA";
     EXPECT_EQ(log.flagsAndAttributes, 0x00200000ul);
 }
 
@@ -1040,8 +1033,8 @@ TEST_F(RunLogTest, ShareRootIsHeldAndTheLogLandsBelowIt) {
 
     EXPECT_EQ(Run("/s"), 0);
 
-    ASSERT_EQ(world().fileOpens.size(), 2u);   // the look, then the open
-    EXPECT_EQ(world().fileOpens.back().heldFolders, Lines{"\\\\SERVER\\LOGS\\"});
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    EXPECT_EQ(world().fileOpens.front().heldFolders, Lines{"\\\\SERVER\\LOGS\\"});
     EXPECT_FALSE(FileBytesOf("\\\\server\\logs\\PC042.log").empty());
 }
 
@@ -1134,9 +1127,9 @@ TEST_F(RunLogTest, DoubleByteNameIsConvertedWhole) {
 
     EXPECT_EQ(Run("/s"), 0);
 
-    ASSERT_EQ(world().fileOpens.size(), 2u);
-    EXPECT_TRUE(world().fileOpens.back().wide);
-    const std::u16string name = Utf16(world().fileOpens.back().name);
+    ASSERT_EQ(world().fileOpens.size(), 1u);
+    EXPECT_TRUE(world().fileOpens.front().wide);
+    const std::u16string name = Utf16(world().fileOpens.front().name);
     EXPECT_EQ(name, u"C:\\Logs\\\u30C6\u30B9\u30C8.log") << "each lead byte with its trail byte";
 }
 
