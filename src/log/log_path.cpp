@@ -155,15 +155,24 @@ static const char UTF8_MARK[] = "\xEF\xBB\xBF";
 // Append-only access: each line lands at the end even while other runs write
 // to the same file ("write operations will not overwrite existing data if
 // this flag is specified without FILE_WRITE_DATA", MSDN, File Access Rights
-// Constants); reading its first bytes moves no line. A link planted as the
-// file itself is opened as what it is, not followed, and a file with a second
-// name (a hard link) may be another one's: neither is written.
+// Constants); reading its first bytes moves no line. A share that lets the
+// machine append but not read (a drop box) still takes the log, unread and
+// so never moved aside. A link planted as the file itself is opened as what
+// it is, not followed, and a file with a second name (a hard link) may be
+// another one's: neither is written.
 static OsHandle OpenForAppending(LogOpening* opening)
 {
-    OsHandle file = OpenFileHandleWide(opening->path, OS_FILE_APPEND_DATA | OS_FILE_READ_DATA,
-                                       OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
-                                       OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
-    const unsigned long error = LastOsError();
+    OsHandle file = OS_INVALID_HANDLE;
+    unsigned long error = 0;
+    for (unsigned long access = OS_FILE_APPEND_DATA | OS_FILE_READ_DATA;; access = OS_FILE_APPEND_DATA) {
+        file = OpenFileHandleWide(opening->path, access,
+                                  OS_FILE_SHARE_READ | OS_FILE_SHARE_WRITE | OS_FILE_SHARE_DELETE,
+                                  OS_OPEN_ALWAYS, OS_FILE_FLAG_OPEN_REPARSE_POINT);
+        error = LastOsError();
+        opening->readable = access != OS_FILE_APPEND_DATA;
+        if (file != OS_INVALID_HANDLE || error != OS_ERROR_ACCESS_DENIED || !opening->readable)
+            break;
+    }
     if (file == OS_INVALID_HANDLE) {
         opening->refusal = LOG_NOT_OPENED;
         opening->error = error;
@@ -189,7 +198,7 @@ static int WhyToSetAside(OsHandle file, LogOpening* opening, unsigned long long 
     char start[4] = {0, 0, 0, 0};
     unsigned long read = 0;
     unsigned long long size = 0;
-    if (opening->created || !GetHandleFileSize(file, &size) || size == 0 ||
+    if (opening->created || !opening->readable || !GetHandleFileSize(file, &size) || size == 0 ||
         !ReadFileBytes(file, start, 3, &read))
         return LOG_KEPT;
     opening->foundSize = size;

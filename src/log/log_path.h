@@ -29,6 +29,7 @@ struct LogOpening {
     int refusal;                   // LogRefusal
     unsigned long error;           // the Windows error of LOG_NOT_OPENED
     int created;                   // this open made the file: its UTF-8 mark is ours to write
+    int readable;                  // its first bytes can be read (not a drop box's)
     int setAside;                  // LogSetAside
     unsigned long setAsideError;   // 0: moved to asidePath; else it stays and is appended to
     unsigned long long foundSize;  // the size of the file found

@@ -341,6 +341,25 @@ TEST_F(LogRecordTest, FullLogThatAnotherWriterHoldsIsAppendedToAndSaysSo) {
         << bytes.substr(2048, 200);
 }
 
+TEST_F(LogRecordTest, LogTheAccountMayAppendToButNotReadIsAppendedToUnread) {
+    Profile("GENERAL", "LOG_FILE", "C:\\Logs\\setup.log");
+    Profile("GENERAL", "LOG_MAX_KB", "1");
+    const std::string found = std::string(kMark) + std::string(4096, 'x');
+    world().writtenFiles["C:\\LOGS\\SETUP.LOG"].bytes = found;
+    world().writtenFiles["C:\\LOGS\\SETUP.LOG"].readDenied = true;
+
+    EXPECT_EQ(Run("/s"), 0);
+
+    ASSERT_EQ(world().fileOpens.size(), 2u);
+    EXPECT_EQ(world().fileOpens[0].desiredAccess, 0x5ul);
+    EXPECT_EQ(world().fileOpens[1].desiredAccess, 0x4ul) << "append only, where reading is denied";
+    EXPECT_EQ(world().renamedFiles, Lines{}) << "unread, so never moved aside";
+    const std::string& bytes = Bytes("C:\\LOGS\\SETUP.LOG");
+    EXPECT_EQ(bytes.compare(0, found.size(), found), 0);
+    EXPECT_NE(bytes.find("] setup.exe 1.0.0.0 started: C:\\Set\\setup.exe\r\n"), std::string::npos);
+    EXPECT_EQ(Bytes(kSystemLog), "") << "no fallback";
+}
+
 // --- the log's settings --------------------------------------------------------------------
 
 struct BadLogSettingCase {

@@ -898,6 +898,9 @@ OsHandle OpenNamed(const std::string& name, unsigned long desiredAccess, unsigne
         // A file the launcher writes: created when missing, never its folder.
         auto existing = w.writtenFiles.find(path);
         bool opened = existing != w.writtenFiles.end() ? existing->second.canOpen : folderExists;
+        if (existing != w.writtenFiles.end() && existing->second.readDenied &&
+            (desiredAccess & (OS_FILE_READ_DATA | OS_GENERIC_READ)) != 0)
+            opened = false;
         w.fileOpens.push_back(FileOpen{name, desiredAccess, shareMode, creationDisposition, opened,
                                        flagsAndAttributes, HeldFolders(), wide});
         if (!opened) {

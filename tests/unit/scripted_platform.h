@@ -202,6 +202,8 @@ struct WrittenFile {
     std::vector<unsigned long> writeSizes;   // each WriteFile's count
     bool canOpen = true;
     bool writesFail = false;
+    // The account may append to it but not read it (a drop-box share).
+    bool readDenied = false;
 };
 
 // A named mutex that stands in the world before the run.
