@@ -81,15 +81,11 @@ void RestrictDllSearch(void)
 
 // The log's first lines: the launcher, the machine, the arguments, the profile
 // and the settings the run goes by.
-static void LogStart(const char* startText, const char* exitCodes, const char* unattended,
-                     const BoxDecision& decision)
+static void LogStart(const OsWideChar* ownPath, const char* startText, const char* exitCodes,
+                     const char* unattended, const BoxDecision& decision)
 {
     if (!RunLogIsOpen())
         return;
-    OsWideChar ownPath[WIDE_PATH_CAPACITY];
-    memset(ownPath, 0, sizeof ownPath);
-    GetOwnModulePathWide(ownPath, WIDE_PATH_CAPACITY);
-    ownPath[WIDE_PATH_CAPACITY - 1] = 0;
     LogWideLine("setup.exe " LAUNCHER_VERSION_TEXT " started: ", ownPath, startText);
     LogMadeFolder();
     LogRunContext();
@@ -223,7 +219,8 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
     const int station = AskWindowStation(&stationError);
     char startText[START_TEXT_CAPACITY];
     CopyText(MessageTitle, sizeof MessageTitle, KEY_MESSAGE_TITLE.builtInDefault);
-    const StepVerdict ownFolder = FindOwnProfile(startText);
+    OsWideChar ownPath[WIDE_PATH_CAPACITY];
+    const StepVerdict ownFolder = FindOwnProfile(startText, ownPath);
     if (!GoesOn(ownFolder))
         return Stop(ownFolder, DecideBoxPolicy(station, stationError, "").boxes, 0);
 
@@ -254,7 +251,7 @@ static RunEnd RunSequence(const char* argumentText, unsigned long startTick, Run
     if (GoesOn(logSettings))
         logSettings = formatSetting;
     OpenRunLog(logName, logMaxKilobytes, cmtrace ? LOG_FORMAT_CMTRACE : LOG_FORMAT_PLAIN);
-    LogStart(startText, exitCodes, unattended, decision);
+    LogStart(ownPath, startText, exitCodes, unattended, decision);
     RegisterRunEventSource();
     const OsWideChar* wideArguments = ArgumentsTheCodePageLost(argumentText);
 

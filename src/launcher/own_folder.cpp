@@ -53,10 +53,10 @@ static void NameFolderOtherwise(const OsWideChar* folder, char name[TEXT_CAPACIT
     }
 }
 
-StepVerdict FindOwnProfile(char startText[START_TEXT_CAPACITY])
+StepVerdict FindOwnProfile(char startText[START_TEXT_CAPACITY],
+                           OsWideChar modulePath[WIDE_PATH_CAPACITY])
 {
-    OsWideChar modulePath[WIDE_PATH_CAPACITY];
-    memset(modulePath, 0, sizeof modulePath);
+    memset(modulePath, 0, WIDE_PATH_CAPACITY * sizeof modulePath[0]);
     const unsigned long length = GetOwnModulePathWide(modulePath, WIDE_PATH_CAPACITY);
     const unsigned long pathError = length == 0 ? LastOsError() : 0;
     modulePath[WIDE_PATH_CAPACITY - 1] = 0;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/exit_codes.h"
+#include "platform/platform.h"
 #include "text/capacities.h"
 
 // What the start line says after the launcher's path: how its folder is
@@ -20,4 +21,6 @@
 // folder's program: OUTCOME_OWN_FOLDER_UNUSABLE then, before any profile is
 // read, its detail the text of the stop's box (the profile's texts are out
 // of reach).
-StepVerdict FindOwnProfile(char startText[START_TEXT_CAPACITY]);
+// ownPath gets the launcher's path as the system gives it, for the start line.
+StepVerdict FindOwnProfile(char startText[START_TEXT_CAPACITY],
+                           OsWideChar ownPath[WIDE_PATH_CAPACITY]);

@@ -70,15 +70,14 @@ static int IsHeldFolderPlain(OsHandle folder, const OsWideChar* path, int isRoot
 
 // Makes the missing folder path on the way to the log. One that another run
 // made meanwhile is as good.
-static int MakeFolder(const OsWideChar* path, int* onShare, int inheritAccess,
-                      LogOpening* opening)
+static int MakeFolder(const OsWideChar* path, int* onShare, LogOpening* opening)
 {
     if (*onShare == DRIVE_TYPE_NOT_ASKED) {
         // The drive's root: the path up to its first backslash after "C:".
         OsWideChar root[4] = {path[0], path[1], LOG_PATH_BACKSLASH, 0};
         *onShare = GetDriveTypeOf(root) == OS_DRIVE_REMOTE;
     }
-    const char* access = inheritAccess ? nullptr
+    const char* access = opening->inheritAccess ? nullptr
                          : *onShare    ? SHARE_FOLDER_ACCESS
                                        : LOCAL_FOLDER_ACCESS;
     if (!CreateFolderWithAccessWide(path, access))
@@ -93,14 +92,13 @@ static int MakeFolder(const OsWideChar* path, int* onShare, int inheritAccess,
 // Opens one folder of the way and keeps its handle in held; LOG_USED, or
 // why not. A missing folder below the root is made first.
 static int HoldFolder(const OsWideChar* path, int isRoot, int mayMake, int* onShare,
-                      int inheritAccess, OsHandle* held, unsigned long* heldCount,
-                      LogOpening* opening)
+                      OsHandle* held, unsigned long* heldCount, LogOpening* opening)
 {
     OsHandle folder = OpenFolder(path);
     unsigned long error = LastOsError();
     if (folder == OS_INVALID_HANDLE && mayMake &&
         (error == OS_ERROR_FILE_NOT_FOUND || error == OS_ERROR_PATH_NOT_FOUND)) {
-        if (MakeFolder(path, onShare, inheritAccess, opening))
+        if (MakeFolder(path, onShare, opening))
             folder = OpenFolder(path);
         error = LastOsError();
     }
@@ -116,7 +114,7 @@ static int HoldFolder(const OsWideChar* path, int isRoot, int mayMake, int* onSh
 // in held, making the missing ones below a root; LOG_USED, or why not. A
 // relative path without a root has nothing to make folders below.
 static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCount,
-                       int inheritAccess, LogOpening* opening)
+                       LogOpening* opening)
 {
     const unsigned long rootLength = WidePathRootLength(path);
     int onShare = 0;
@@ -124,8 +122,7 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
     if (rootLength > 0) {
         const OsWideChar afterRoot = path[rootLength];
         path[rootLength] = 0;
-        const int refusal = HoldFolder(path, 1, 0, &onShare, inheritAccess, held, heldCount,
-                                       opening);
+        const int refusal = HoldFolder(path, 1, 0, &onShare, held, heldCount, opening);
         // Asked only where a folder is to be made: the drive type costs a
         // round trip to the mount manager.
         onShare = rootLength > 3 ? 1 : DRIVE_TYPE_NOT_ASKED;
@@ -140,17 +137,14 @@ static int HoldFolders(OsWideChar* path, OsHandle* held, unsigned long* heldCoun
             continue;
         path[at] = 0;
         // Without a root a folder that is missing is not made: it stops the walk.
-        const int refusal = HoldFolder(path, 0, rootLength > 0, &onShare, inheritAccess, held,
-                                       heldCount, opening);
+        const int refusal =
+            HoldFolder(path, 0, rootLength > 0, &onShare, held, heldCount, opening);
         path[at] = LOG_PATH_BACKSLASH;
         if (refusal != LOG_USED)
             return refusal;
     }
     return LOG_USED;
 }
-
-// The UTF-8 mark a log of this version begins with.
-static const char UTF8_MARK[] = "\xEF\xBB\xBF";
 
 // Append-only access: each line lands at the end even while other runs write
 // to the same file ("write operations will not overwrite existing data if
@@ -204,7 +198,7 @@ static int WhyToSetAside(OsHandle file, LogOpening* opening, unsigned long long 
     opening->foundSize = size;
     if (maxBytes != 0 && size >= maxBytes)
         return LOG_SET_ASIDE_FULL;
-    return read < 3 || memcmp(start, UTF8_MARK, 3) != 0 ? LOG_SET_ASIDE_NOT_UTF8 : LOG_KEPT;
+    return read < 3 || memcmp(start, LOG_UTF8_MARK, 3) != 0 ? LOG_SET_ASIDE_NOT_UTF8 : LOG_KEPT;
 }
 
 // The name a full log moves to: its .log ending as .lo_, else .lo_ added.
@@ -308,14 +302,14 @@ int LogPathFromName(const char* configuredName, OsWideChar path[WIDE_PATH_CAPACI
     return IsDevicePath(path) ? LOG_DEVICE_NAME : LOG_USED;
 }
 
-void OpenLogAt(LogOpening* opening, int inheritAccess, unsigned long long maxBytes)
+void OpenLogAt(LogOpening* opening, unsigned long long maxBytes)
 {
     opening->file = OS_INVALID_HANDLE;
     // Every folder on the way stays open until the file is: none can be
     // swapped for a link between the look and the open.
     OsHandle held[WIDE_PATH_CAPACITY];
     unsigned long heldCount = 0;
-    opening->refusal = HoldFolders(opening->path, held, &heldCount, inheritAccess, opening);
+    opening->refusal = HoldFolders(opening->path, held, &heldCount, opening);
     if (opening->refusal == LOG_USED)
         opening->file = OpenForAppending(opening);
     if (opening->file != OS_INVALID_HANDLE) {

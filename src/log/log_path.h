@@ -6,6 +6,9 @@
 #include "platform/platform.h"
 #include "text/capacities.h"
 
+// The bytes a log of this version begins with: the UTF-8 mark.
+#define LOG_UTF8_MARK "\xEF\xBB\xBF"
+
 // Why a log path is not used.
 enum LogRefusal {
     LOG_USED = 0,
@@ -25,6 +28,7 @@ enum LogSetAside {
 
 // What opening the log found and did.
 struct LogOpening {
+    int inheritAccess;             // set by the caller: folders made take their parent's list
     OsHandle file;                 // OS_INVALID_HANDLE when refused
     int refusal;                   // LogRefusal
     unsigned long error;           // the Windows error of LOG_NOT_OPENED
@@ -57,9 +61,9 @@ int DefaultLogPath(int elevated, OsWideChar path[WIDE_PATH_CAPACITY], unsigned l
 // are its missing folders below an existing drive root or share: with an
 // access list of their own (SYSTEM, Administrators and the folder's owner;
 // protected on a local disk, inheriting on a share), or, with
-// inheritAccess, the one their parent passes on. Every folder on the way is
+// opening->inheritAccess, the one their parent passes on. Every folder on the way is
 // opened from the root down and held until the file is open. A file found at
 // or above maxBytes (0: no cap), or one without the UTF-8 mark, is first
 // renamed to its .lo_ name, replacing an older one, through a handle that
 // lets others only read, so that no writer holds it while it moves.
-void OpenLogAt(LogOpening* opening, int inheritAccess, unsigned long long maxBytes);
+void OpenLogAt(LogOpening* opening, unsigned long long maxBytes);

@@ -24,7 +24,6 @@ static char BiasText[8];
 // What opening the log found, made and did, said once the log is open; its
 // path for the run's event.
 static LogOpening Opening;
-static int MadeFolderInherits = 0;
 // Why there is none, for the run's event.
 static char NoLogReason[3 * TEXT_CAPACITY];
 
@@ -35,8 +34,6 @@ static const unsigned long LOG_TEXT_CAPACITY = COMMAND_CAPACITY + 1024;
 static const unsigned long LOG_WIDE_CAPACITY = 2 * (LOG_TEXT_CAPACITY + COMMAND_CAPACITY);
 // Its UTF-8, at most three bytes to a unit, with the stamp or CMTrace's fields.
 static const unsigned long LOG_LINE_CAPACITY = 3 * LOG_WIDE_CAPACITY + 256;
-
-static const char UTF8_MARK[] = "\xEF\xBB\xBF";
 
 // Why a log path was not used, by LogRefusal.
 static const char* const REFUSAL_TEXTS[] = {
@@ -78,7 +75,7 @@ static void BeginRunLog(void)
     BiasText[0] = bias < 0 ? '-' : '+';
     *PutDigits(BiasText + 1, (unsigned long)(bias < 0 ? -bias : bias), 3) = '\0';
     if (Opening.created)
-        AddToBatch(UTF8_MARK, 3);
+        AddToBatch(LOG_UTF8_MARK, 3);
     if (Opening.setAside == LOG_KEPT)
         return;
     char why[64];
@@ -97,12 +94,20 @@ static void BeginRunLog(void)
     }
 }
 
+// Opens the log at Opening.path where that path could be made; LogRefusal.
+static int OpenAtPath(int pathRefusal, unsigned long long maxBytes)
+{
+    if (pathRefusal != LOG_USED)
+        return pathRefusal;
+    OpenLogAt(&Opening, maxBytes);
+    return Opening.refusal;
+}
+
 void OpenRunLog(const char* configuredName, unsigned long maxKilobytes, LogFormat format)
 {
     Format = format;
     MaxKilobytes = maxKilobytes;
     NoLogReason[0] = '\0';
-    MadeFolderInherits = 0;
     memset(&Opening, 0, sizeof Opening);
     if (SameLetters(configuredName, "NONE")) {
         CopyText(NoLogReason, sizeof NoLogReason, "LOG_FILE=NONE");
@@ -113,11 +118,7 @@ void OpenRunLog(const char* configuredName, unsigned long maxKilobytes, LogForma
     char notUsed[TEXT_CAPACITY + sizeof why];
     notUsed[0] = '\0';
     if (configuredName[0] != '\0') {
-        int refusal = LogPathFromName(configuredName, Opening.path);
-        if (refusal == LOG_USED) {
-            OpenLogAt(&Opening, 0, maxBytes);
-            refusal = Opening.refusal;
-        }
+        const int refusal = OpenAtPath(LogPathFromName(configuredName, Opening.path), maxBytes);
         if (refusal == LOG_USED) {
             BeginRunLog();
             return;
@@ -126,17 +127,15 @@ void OpenRunLog(const char* configuredName, unsigned long maxKilobytes, LogForma
         FormatText(notUsed, sizeof notUsed, "LOG_FILE \"%s\" not used: %s", configuredName, why);
         memset(&Opening, 0, sizeof Opening);
     }
-    // The default: where an administrator, a script or a collector looks.
+    // The default: where an administrator, a script or a collector looks, in
+    // a folder other tools share.
     unsigned long elevated = 0;
     if (!GetProcessElevation(&elevated))
         elevated = 0;
-    int refusal = DefaultLogPath(elevated != 0, Opening.path, &Opening.error);
+    Opening.inheritAccess = 1;
+    const int refusal =
+        OpenAtPath(DefaultLogPath(elevated != 0, Opening.path, &Opening.error), maxBytes);
     if (refusal == LOG_USED) {
-        OpenLogAt(&Opening, 1, maxBytes);
-        refusal = Opening.refusal;
-    }
-    if (refusal == LOG_USED) {
-        MadeFolderInherits = 1;
         BeginRunLog();
         if (notUsed[0] != '\0')
             LogLineOf(SEVERITY_WARNING, "%s; this run logs here", notUsed);
@@ -159,10 +158,10 @@ void LogMadeFolder(void)
         return;
     char after[TEXT_CAPACITY];
     FormatText(after, sizeof after,
-               MadeFolderInherits ? ", with the folders below it, with the access list its "
-                                    "parent passes on"
-                                  : ", with the folders below it, for SYSTEM, Administrators "
-                                    "and its owner (the account that made it)%s",
+               Opening.inheritAccess ? ", with the folders below it, with the access list its "
+                                       "parent passes on"
+                                     : ", with the folders below it, for SYSTEM, Administrators "
+                                       "and its owner (the account that made it)%s",
                Opening.madeOnShare ? ", and whom the share's folder lets in by inheritance"
                                    : " only");
     LogWideLine(Opening.madeOnShare ? "log folder made on a share: " : "log folder made: ",

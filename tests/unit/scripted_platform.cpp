@@ -1736,28 +1736,29 @@ int CreateFolderWithAccessWide(const OsWideChar* path, const char* sddl) {
     return MakeFolderNamed(PathOf(path), sddl ? sddl : kInheritedAccess);
 }
 
-unsigned long GetWindowsFolderWide(OsWideChar* dest, unsigned long capacity) {
+namespace {
+// A folder the system names (GetSystemWindowsDirectoryW, GetTempPathW): the
+// count without the terminator, or the room it needs; 0 where it is unknown.
+unsigned long AnswerFolder(Call call, const std::u16string& folder, OsWideChar* dest,
+                           unsigned long capacity) {
     World& w = TheWorld();
-    Log(Call::WindowsFolder, Utf8Of(w.windowsFolder.c_str()));
-    if (w.windowsFolder.empty()) {
+    Log(call, Utf8Of(folder.c_str()));
+    if (folder.empty()) {
         w.lastError = kErrorPathNotFound;
         return 0;
     }
-    if (w.windowsFolder.size() + 1 > capacity) return static_cast<unsigned long>(w.windowsFolder.size() + 1);
-    std::memcpy(dest, w.windowsFolder.c_str(), (w.windowsFolder.size() + 1) * sizeof(char16_t));
-    return static_cast<unsigned long>(w.windowsFolder.size());
+    if (folder.size() + 1 > capacity) return static_cast<unsigned long>(folder.size() + 1);
+    std::memcpy(dest, folder.c_str(), (folder.size() + 1) * sizeof(char16_t));
+    return static_cast<unsigned long>(folder.size());
+}
+}  // namespace
+
+unsigned long GetWindowsFolderWide(OsWideChar* dest, unsigned long capacity) {
+    return AnswerFolder(Call::WindowsFolder, TheWorld().windowsFolder, dest, capacity);
 }
 
 unsigned long GetTempFolderWide(OsWideChar* dest, unsigned long capacity) {
-    World& w = TheWorld();
-    Log(Call::TempFolder, Utf8Of(w.tempFolder.c_str()));
-    if (w.tempFolder.empty()) {
-        w.lastError = kErrorPathNotFound;
-        return 0;
-    }
-    if (w.tempFolder.size() + 1 > capacity) return static_cast<unsigned long>(w.tempFolder.size() + 1);
-    std::memcpy(dest, w.tempFolder.c_str(), (w.tempFolder.size() + 1) * sizeof(char16_t));
-    return static_cast<unsigned long>(w.tempFolder.size());
+    return AnswerFolder(Call::TempFolder, TheWorld().tempFolder, dest, capacity);
 }
 
 int ConvertToUtf8(const OsWideChar* text, char* dest, int capacity) {
