@@ -50,6 +50,9 @@ long long SecondsOf(const std::string& value)
 const char* const TIME_LIMITS[] = {"", "0", "1", "5", "60", "007", "2147483", "2147484", "90m",
                                    "-5", "+5", "1e3", "1.5", "99999999999999999999", "0x10"};
 
+// The longest time limit a program that runs for ever is fuzzed with.
+const unsigned long LONGEST_FOREVER_LIMIT_SECONDS = 3600;
+
 // Exit codes an installer ends with, those engines act on among them.
 const unsigned long INSTALLER_CODES[] = {0, 1, 1602, 1603, 1618, 1641, 1707, 3010, 0xC0000005ul};
 
@@ -350,6 +353,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!world.anyRunMillis && (limitSeconds != 0 || world.station == scripted::Station::NotVisible))
         world.anyRunMillis = 1000;
     if (limitSeconds == 0 && world.anyRunMillis == scripted::kRunsForever)
+        world.anyRunMillis = 1000;
+    // Until a limit of days, a program that runs for ever is waited for in a
+    // step a scripted second: millions of steps for one input. An hour's
+    // limit reaches the same ends.
+    if (limitSeconds > LONGEST_FOREVER_LIMIT_SECONDS && world.anyRunMillis == scripted::kRunsForever)
         world.anyRunMillis = 1000;
 
     const int exitCode = RunLauncher(ArgumentTextOf(world.commandLine.c_str()));
